@@ -1,0 +1,36 @@
+// The entry heap: memory for the declaration entries, which live until the process ends. Its
+// budget is the memory the host really gives the process, measured once; a request that the
+// budget or the host cannot meet goes to the exhaustion hook and yields nothing, so that running
+// out of memory is an orderly stop and never an abort or a kill.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/host.h"
+
+// Kept back from the budget for the rest of the program (its stack, the console).
+inline constexpr uint64_t HeapReserve = uint64_t{1} << 20;
+// Memory is taken from the host in chunks of this size, or less when the budget is smaller.
+inline constexpr size_t HeapChunkSize = size_t{1} << 20;
+
+// Called with the size of a request that cannot be met; the request then yields nothing.
+using HeapExhaustedHook = void (*)(void* context, size_t size);
+
+struct EntryHeap {
+  Host* Platform = nullptr;
+  uint64_t Budget = 0;  // bytes the heap may still take from the host
+  unsigned char* Chunk = nullptr;
+  size_t ChunkLeft = 0;
+  HeapExhaustedHook OnExhausted = nullptr;
+  void* HookContext = nullptr;
+};
+
+// The smallest of the host's figures, less the reserve.
+uint64_t BudgetOf(const MemoryFigures& figures);
+
+void InstallHeapHook(EntryHeap& heap, HeapExhaustedHook hook, void* context);
+// Measures the budget; returns it in bytes.
+uint64_t MeasureHeap(EntryHeap& heap, Host& host);
+// Size bytes aligned for any entry, or nullptr after the hook has been told.
+void* HeapRequest(EntryHeap& heap, size_t size);

@@ -1,0 +1,76 @@
+// The host layer: the one narrow interface through which the runtime services reach the
+// operating system. Each call answers with the tool's own failure number (0 for success), so
+// that everything above it is the same on every host; tests put a fault-injecting host in the
+// place of the real one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "textutil/bounded_string.h"
+
+// The number a failing platform call records; 0 means the call succeeded.
+using FailureNumber = uint16_t;
+
+// The state of one directory search and the name it found last.
+struct DirSearch {
+  void* Handle = nullptr;
+  BoundedString<16> Pattern;
+  Str255 Name;
+};
+
+// What identifies a file on the host, whatever name reaches it.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+};
+
+// The figures from which the memory budget of the entry heap is taken; a figure the host
+// cannot tell is UINT64_MAX.
+struct MemoryFigures {
+  uint64_t AvailablePhysical = UINT64_MAX;  // memory the system could still give
+  uint64_t GroupHeadroom = UINT64_MAX;      // room under the control group's memory limit
+  uint64_t LimitHeadroom = UINT64_MAX;      // room under the address-space or data-size limit
+};
+
+struct Host {
+  virtual ~Host() = default;
+
+  // The handles of the standard streams.
+  static constexpr int StandardInputHandle = 0;
+  static constexpr int StandardOutputHandle = 1;
+
+  // Opens an existing file for reading only. A directory is refused with 5 (access denied).
+  virtual FailureNumber OpenRead(std::string_view name, int& handle) = 0;
+  // Creates a file with ordinary attributes, or empties the existing one.
+  virtual FailureNumber Create(std::string_view name, int& handle) = 0;
+  // Reads up to Size bytes; Got 0 means the end of the data.
+  virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
+  // Writes Size bytes; Written may come back smaller when the medium is full.
+  virtual FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) = 0;
+  virtual FailureNumber Close(int handle) = 0;
+  // Whether the handle is a console, the null device or another character device.
+  virtual bool IsCharacterDevice(int handle) = 0;
+  // Whether the handle is an ordinary disk file (not a pipe, device, socket or FIFO).
+  virtual bool IsRegularFile(int handle) = 0;
+  virtual bool IdentifyHandle(int handle, FileIdentity& identity) = 0;
+  virtual bool IdentifyName(std::string_view name, FileIdentity& identity) = 0;
+
+  // The "*.EXT" search of the current directory: true with Search.Name set while entries are
+  // found; false at the end of the matches or on any failure, which also ends the search.
+  virtual bool FindFirst(std::string_view pattern, DirSearch& search) = 0;
+  virtual bool FindNext(DirSearch& search) = 0;
+
+  virtual MemoryFigures QueryMemory() = 0;
+  // A block of memory that lives until the process ends, or nullptr.
+  virtual void* AllocateBlock(size_t size) = 0;
+
+  // Start-up: keyboard-break handling and the guard of the standard descriptors.
+  virtual void InstallHandlers() = 0;
+  // The stop sequence puts back what InstallHandlers replaced.
+  virtual void RestoreHandlers() = 0;
+  // Whether a keyboard break has been noticed since start-up.
+  virtual bool BreakRequested() = 0;
+  [[noreturn]] virtual void Exit(int status) = 0;
+};

@@ -1,0 +1,48 @@
+// The runtime services of one run: the host they reach the system through, the standard
+// streams, the one pending failure number, and the two ways a run ends.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+#include "runtime/host.h"
+#include "runtime/text_file.h"
+
+struct Runtime {
+  Host* Platform = nullptr;
+  uint16_t PendingResult = 0;  // 0: no failure pending
+  bool Stopping = false;       // the stop sequence has begun
+  TextFile StandardInput;
+  TextFile StandardOutput;
+};
+
+// Exit statuses of the stops the tool makes itself.
+inline constexpr int StatusDone = 0;
+inline constexpr int StatusRefused = 1;  // stopped after one of the tool's own messages
+inline constexpr int StatusBreak = 255;  // keyboard break
+
+// Installs the host's handlers and binds the standard streams.
+void StartRuntime(Runtime& rt, Host& host);
+
+// Returns the pending failure number and clears it.
+uint16_t TakeResult(Runtime& rt);
+
+// Where a run stopped on a failure: the source file of the check and its line.
+struct FailureLocation {
+  uint16_t Segment;
+  uint16_t Offset;
+};
+FailureLocation LocationOf(const std::source_location& place);
+
+// Ends the run with Status, without a message.
+[[noreturn]] void StopProgram(Runtime& rt, int status);
+// Ends the run with Number as exit status, after the line "Runtime error NNN at SSSS:OOOO.".
+[[noreturn]] void StopOnFailure(Runtime& rt, uint16_t number, FailureLocation location);
+
+// Ends the run with the failure line when a failure is pending; the location names the place
+// of the call.
+inline void CheckResult(Runtime& rt,
+                        const std::source_location& place = std::source_location::current()) {
+  if (rt.PendingResult != 0) [[unlikely]]
+    StopOnFailure(rt, rt.PendingResult, LocationOf(place));
+}

@@ -1,0 +1,70 @@
+// The pending failure number and the stop sequence that every run ends through.
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/runtime.h"
+
+void StartRuntime(Runtime& rt, Host& host) {
+  rt.Platform = &host;
+  host.InstallHandlers();
+  OpenForReading(rt, rt.StandardInput, "");
+  CreateForWriting(rt, rt.StandardOutput, "");
+}
+
+uint16_t TakeResult(Runtime& rt) {
+  uint16_t result = rt.PendingResult;
+  rt.PendingResult = 0;
+  return result;
+}
+
+FailureLocation LocationOf(const std::source_location& place) {
+  // The segment names the source file by a checksum of its base name (the same in every
+  // build tree); the offset is the line of the check.
+  const char* path = place.file_name();
+  const char* base = std::strrchr(path, '/');
+  base = base != nullptr ? base + 1 : path;
+  uint32_t hash = 2166136261u;
+  for (const char* p = base; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return FailureLocation{static_cast<uint16_t>(hash ^ (hash >> 16)),
+                         static_cast<uint16_t>(place.line())};
+}
+
+namespace {
+
+[[noreturn]] void StopSequence(Runtime& rt, int status, const char* failureLine) {
+  rt.Stopping = true;
+  // Only the standard streams are written out; a file still open loses what it buffers.
+  if (rt.StandardInput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardInput);
+  if (rt.StandardOutput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardOutput);
+  rt.Platform->RestoreHandlers();
+  if (failureLine != nullptr) {
+    // Unbuffered, one character at a time, so that as much as possible of it gets out.
+    for (const char* p = failureLine; *p != '\0'; ++p) {
+      size_t written = 0;
+      rt.Platform->Write(Host::StandardOutputHandle, p, 1, written);
+    }
+  }
+  rt.Platform->Exit(status & 0xFF);
+  std::abort();  // a host's Exit never comes back
+}
+
+void PutHex(char* out, uint16_t value) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i, value = static_cast<uint16_t>(value >> 4)) out[i] = Digits[value & 15];
+}
+
+}  // namespace
+
+void StopProgram(Runtime& rt, int status) { StopSequence(rt, status, nullptr); }
+
+void StopOnFailure(Runtime& rt, uint16_t number, FailureLocation location) {
+  // "Runtime error NNN at SSSS:OOOO." and CR LF; the number has exactly three digits.
+  char line[] = "Runtime error 000 at 0000:0000.\r\n";
+  uint16_t n = number % 1000;
+  line[14] = static_cast<char>('0' + n / 100);
+  line[15] = static_cast<char>('0' + n / 10 % 10);
+  line[16] = static_cast<char>('0' + n % 10);
+  PutHex(line + 21, location.Segment);
+  PutHex(line + 26, location.Offset);
+  StopSequence(rt, number, line);
+}

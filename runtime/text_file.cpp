@@ -1,0 +1,236 @@
+#include "runtime/text_file.h"
+
+#include <cstring>
+
+#include "runtime/runtime.h"
+
+namespace {
+
+// A keyboard break is noticed after every platform transfer, which is also where a read that
+// waits on a terminal comes back when the break arrives.
+void CheckBreak(Runtime& rt) {
+  if (!rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
+}
+
+void Refill(Runtime& rt, TextFile& file) {
+  size_t got = 0;
+  FailureNumber failure = rt.Platform->Read(file.Handle, file.Buffer, file.Capacity, got);
+  CheckBreak(rt);
+  file.Position = 0;
+  file.End = failure != 0 ? 0 : static_cast<uint32_t>(got);
+  if (failure != 0) rt.PendingResult = failure;
+}
+
+// Whether a character is waiting in the buffer, refilling it once when it is empty. An empty
+// buffer after the refill is the end of the data, answered like a stored Ctrl-Z.
+bool HaveData(Runtime& rt, TextFile& file) {
+  if (file.Position < file.End) return true;
+  Refill(rt, file);
+  return file.Position < file.End;
+}
+
+// The index of the first CR or Ctrl-Z among the N bytes at P, or N.
+size_t FindLineStop(const unsigned char* p, size_t n) {
+  const void* cr = std::memchr(p, CarriageReturn, n);
+  size_t limit = cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - p) : n;
+  const void* eof = std::memchr(p, CtrlZ, limit);
+  return eof != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(eof) - p) : limit;
+}
+
+void WriteOut(Runtime& rt, TextFile& file) {
+  size_t size = file.Position;
+  file.Position = 0;
+  if (size == 0) return;
+  size_t written = 0;
+  FailureNumber failure = rt.Platform->Write(file.Handle, file.Buffer, size, written);
+  CheckBreak(rt);
+  if (failure != 0)
+    rt.PendingResult = failure;
+  else if (!file.DeviceStream && written < size)
+    rt.PendingResult = 101;  // the medium is full
+}
+
+bool BeginItem(Runtime& rt, TextFile& file) {
+  if (rt.PendingResult != 0) return false;
+  if (file.Mode != FileMode::Writing) {
+    rt.PendingResult = 105;
+    return false;
+  }
+  return true;
+}
+
+// Characters go into the buffer; a full buffer is written out at once, in the middle of an
+// item if need be.
+void Put(Runtime& rt, TextFile& file, const char* text, size_t size) {
+  while (size > 0) {
+    size_t room = file.Capacity - file.Position;
+    size_t n = size < room ? size : room;
+    std::memcpy(file.Buffer + file.Position, text, n);
+    file.Position += static_cast<uint32_t>(n);
+    text += n;
+    size -= n;
+    if (file.Position == file.Capacity) WriteOut(rt, file);
+  }
+}
+
+void PutSpaces(Runtime& rt, TextFile& file, int count) {
+  static constexpr char Spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0) {
+    int n = count < 16 ? count : 16;
+    Put(rt, file, Spaces, static_cast<size_t>(n));
+    count -= n;
+  }
+}
+
+void StatementEnd(Runtime& rt, TextFile& file) {
+  if (file.Mode == FileMode::Writing && file.DeviceStream && rt.PendingResult == 0)
+    WriteOut(rt, file);
+}
+
+void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
+  file.Handle = handle;
+  file.DeviceStream = false;
+  file.Mode = mode;
+  file.Standard = standard;
+  file.Position = 0;
+  file.End = 0;
+}
+
+}  // namespace
+
+void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
+  file.Name = name;
+  if (file.Name.Empty()) {
+    Bind(file, FileMode::Reading, Host::StandardInputHandle, true);
+    file.Capacity = DeviceBufferSize;
+    return;
+  }
+  int handle = -1;
+  FailureNumber failure = rt.Platform->OpenRead(file.Name.View(), handle);
+  if (failure != 0) {
+    rt.PendingResult = failure;
+    file.Mode = FileMode::Closed;
+    return;
+  }
+  Bind(file, FileMode::Reading, handle, false);
+  file.Capacity = rt.Platform->IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+}
+
+void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
+  file.Name = name;
+  int handle = Host::StandardOutputHandle;
+  bool standard = file.Name.Empty();
+  if (!standard) {
+    FailureNumber failure = rt.Platform->Create(file.Name.View(), handle);
+    if (failure != 0) {
+      rt.PendingResult = failure;
+      file.Mode = FileMode::Closed;
+      return;
+    }
+  }
+  Bind(file, FileMode::Writing, handle, standard);
+  file.DeviceStream = rt.Platform->IsCharacterDevice(handle);
+  file.Capacity =
+      !standard && rt.Platform->IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+}
+
+void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity) {
+  length = 0;
+  if (rt.PendingResult != 0) return;
+  if (file.Mode != FileMode::Reading) {
+    rt.PendingResult = 104;
+    return;
+  }
+  // The text of the line: the character after Capacity of them is not looked at.
+  while (length < capacity) {
+    if (!HaveData(rt, file)) break;
+    const unsigned char* p = file.Buffer + file.Position;
+    size_t want = file.End - file.Position;
+    if (want > static_cast<size_t>(capacity - length)) want = static_cast<size_t>(capacity - length);
+    size_t n = FindLineStop(p, want);
+    std::memcpy(dest + length, p, n);
+    length = static_cast<uint8_t>(length + n);
+    file.Position += static_cast<uint32_t>(n);
+    if (n < want) break;  // at CR or Ctrl-Z
+  }
+  if (rt.PendingResult != 0) return;
+  // The rest of the line and its line end; a Ctrl-Z is never consumed.
+  for (;;) {
+    if (!HaveData(rt, file)) return;
+    const unsigned char* p = file.Buffer + file.Position;
+    size_t available = file.End - file.Position;
+    size_t n = FindLineStop(p, available);
+    file.Position += static_cast<uint32_t>(n);
+    if (n == available) continue;
+    if (p[n] == CtrlZ) return;
+    ++file.Position;  // the CR
+    if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
+    return;
+  }
+}
+
+bool AtEnd(Runtime& rt, TextFile& file) {
+  if (rt.PendingResult != 0) return false;
+  if (file.Mode != FileMode::Reading) {
+    rt.PendingResult = 104;
+    return false;
+  }
+  return !HaveData(rt, file) || file.Buffer[file.Position] == CtrlZ;
+}
+
+void WriteText(Runtime& rt, TextFile& file, std::string_view text, int16_t width) {
+  if (!BeginItem(rt, file)) return;
+  PutSpaces(rt, file, width - static_cast<int>(text.size()));
+  Put(rt, file, text.data(), text.size());
+}
+
+void WriteChar(Runtime& rt, TextFile& file, char ch, int16_t width) {
+  if (!BeginItem(rt, file)) return;
+  PutSpaces(rt, file, width - 1);
+  Put(rt, file, &ch, 1);
+}
+
+void WriteNumber(Runtime& rt, TextFile& file, int64_t value, int16_t width) {
+  if (!BeginItem(rt, file)) return;
+  char digits[24];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[sizeof digits - 1 - n++] = '-';
+  PutSpaces(rt, file, width - n);
+  Put(rt, file, digits + sizeof digits - n, static_cast<size_t>(n));
+}
+
+void EndLine(Runtime& rt, TextFile& file) {
+  if (BeginItem(rt, file)) {
+    static constexpr char LineEnd[2] = {'\r', '\n'};
+    Put(rt, file, LineEnd, 2);
+  }
+  StatementEnd(rt, file);
+}
+
+void EndWrite(Runtime& rt, TextFile& file) { StatementEnd(rt, file); }
+
+void CloseFile(Runtime& rt, TextFile& file) {
+  switch (file.Mode) {
+    case FileMode::Closed:
+      rt.PendingResult = 103;
+      return;
+    case FileMode::Writing:
+      WriteOut(rt, file);
+      break;
+    case FileMode::Reading:
+      break;
+  }
+  if (!file.Standard) {
+    FailureNumber failure = rt.Platform->Close(file.Handle);
+    if (failure != 0) rt.PendingResult = failure;  // replaces a failure of the write-out
+  }
+  file.Mode = FileMode::Closed;
+  file.Position = 0;
+  file.End = 0;
+}

@@ -1,0 +1,64 @@
+// TextFile: a text file or standard stream in DOS text format, read line by line or written
+// statement by statement through its own inline buffer. No operation returns an error: a
+// failure is recorded in the run's PendingResult, and reading and writing do nothing while one
+// is pending.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textutil/bounded_string.h"
+
+struct Runtime;
+
+enum class FileMode : uint8_t { Closed, Reading, Writing };
+
+// Standard streams, pipes, terminals and other devices move data in pieces of this size, so
+// that a standard input shared by two TextFiles is split between them exactly as it would be
+// on the original platform.
+inline constexpr uint32_t DeviceBufferSize = 128;
+// Ordinary disk files move data in blocks of this size: nothing observable depends on it.
+inline constexpr uint32_t DiskBlockSize = 65536;
+
+inline constexpr unsigned char CarriageReturn = 13;
+inline constexpr unsigned char LineFeed = 10;
+inline constexpr unsigned char CtrlZ = 26;  // ends the readable data
+
+struct TextFile {
+  int Handle = -1;
+  FileMode Mode = FileMode::Closed;
+  bool Standard = false;      // bound to a standard stream, whose handle is never closed
+  bool DeviceStream = false;  // written out at every statement end; short writes go unnoticed
+  uint32_t Capacity = DeviceBufferSize;  // how much of Buffer is in use
+  uint32_t Position = 0;                 // next character to read or free place to write
+  uint32_t End = 0;                      // reading: end of the valid data
+  BoundedString<79> Name;
+  unsigned char Buffer[DiskBlockSize];
+};
+
+// The empty name binds the file to the standard input without opening anything.
+void OpenForReading(Runtime& rt, TextFile& file, std::string_view name);
+// Creates the file or empties it; the empty name binds the file to the standard output.
+void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
+
+// Reads the current line into Dest, keeping at most Capacity characters, and moves to the
+// start of the next line. A line ends at CR (with an LF right after it); a lone LF is an
+// ordinary character; Ctrl-Z or the physical end ends the data.
+void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity);
+template <int N>
+void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
+  ReadLineInto(rt, file, dest.Chars, dest.Length, N);
+}
+// True when the readable data are exhausted. Consumes nothing.
+bool AtEnd(Runtime& rt, TextFile& file);
+
+// Write items: right-justified in Width, never cut.
+void WriteText(Runtime& rt, TextFile& file, std::string_view text, int16_t width = 0);
+void WriteChar(Runtime& rt, TextFile& file, char ch, int16_t width = 0);
+void WriteNumber(Runtime& rt, TextFile& file, int64_t value, int16_t width = 0);
+// Statement ends: EndLine writes CR LF first; a device stream is written out at either.
+void EndLine(Runtime& rt, TextFile& file);
+void EndWrite(Runtime& rt, TextFile& file);
+
+// Writes out what is buffered and closes; a standard stream only becomes closed.
+void CloseFile(Runtime& rt, TextFile& file);

@@ -1,0 +1,28 @@
+// The declaration recognizer: a source line declares a procedure or function when its first
+// word is "function", "func", "procedure" or "proc" in any letter case; its second word is the
+// declared name. Nothing but those two words is looked at.
+#pragma once
+
+#include "textutil/bounded_string.h"
+#include "textutil/char_set.h"
+
+// The first word ends only at a space, so a keyword must be followed by a space or a tab.
+inline constexpr CharSet KeywordDelims = MakeCharSet(" ");
+// The name ends at a space, an opening parenthesis or a semicolon.
+inline constexpr CharSet NameDelims = MakeCharSet(" (;");
+
+// The line being recognized and the two words taken from it.
+struct ParsedLine {
+  BoundedString<133> Line;     // as read; replaced by its tab-expanded form
+  BoundedString<20> Keyword;   // first word, lower-cased
+  BoundedString<20> DeclName;  // second word, letter case kept
+};
+
+// Expands the tabs of Line and takes Keyword and DeclName from it.
+void ParseLine(ParsedLine& parsed);
+
+// True when Keyword is exactly one of the four keywords.
+bool IsDeclaration(const ParsedLine& parsed);
+
+// 'F' for function and func, 'P' for procedure and proc.
+char KindLetter(const ParsedLine& parsed);

@@ -1,0 +1,75 @@
+#include "scanner/report.h"
+
+#include "textutil/text_routines.h"
+
+namespace {
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+
+void PrintLine(RunState& run, std::string_view first, std::string_view second = {},
+               std::string_view third = {}) {
+  TextFile& out = run.Rt.StandardOutput;
+  WriteText(run.Rt, out, first);
+  WriteText(run.Rt, out, second);
+  WriteText(run.Rt, out, third);
+  EndLine(run.Rt, out);
+  CheckResult(run.Rt);
+}
+
+}  // namespace
+
+void FixReportName(RunState& run) {
+  run.ReportName = ReplaceExtension(run.SourceName, "FUN");
+  run.ReportExisted = run.Rt.Platform->IdentifyName(run.ReportName, run.ReportIdentity);
+  if (run.ListMode) NoteInput(run, run.ListFile.Handle);
+  NoteInput(run, run.SourceFile.Handle);
+}
+
+void NoteInput(RunState& run, int handle) {
+  FileIdentity input;
+  if (run.ReportExisted && !run.ReportIsInput && run.Rt.Platform->IdentifyHandle(handle, input) &&
+      SameFile(input, run.ReportIdentity))
+    run.ReportIsInput = true;
+}
+
+void WriteReport(RunState& run) {
+  Runtime& rt = run.Rt;
+  FileIdentity now;
+  if (run.ReportIsInput && rt.Platform->IdentifyName(run.ReportName, now) &&
+      SameFile(now, run.ReportIdentity)) {
+    PrintLine(run, "Report file ", run.ReportName, " is one of the sources, not overwritten");
+    PrintLine(run, "Program Aborted");
+    StopProgram(rt, StatusRefused);
+  }
+
+  CreateForWriting(rt, run.ReportFile, run.ReportName);
+  if (TakeResult(rt) != 0) {
+    PrintLine(run, "Could not open ", run.ReportName);
+    PrintLine(run, "Program Aborted");
+    StopProgram(rt, StatusRefused);
+  }
+  run.ReportCreated = true;
+
+  TextFile& report = run.ReportFile;
+  WriteText(rt, report, "  ***** Function/Procedure XREF *****");
+  EndLine(rt, report);
+  CheckResult(rt);
+  WriteChar(rt, report, ' ', 0);
+  EndLine(rt, report);
+  CheckResult(rt);
+
+  for (const DeclEntry* entry = run.List.Head; entry != nullptr; entry = entry->Next) {
+    BoundedString<133> line = PadRight(entry->Name, 20);
+    line.Append("  ");
+    line.Append(PadRight(entry->FileName, 12));
+    line.Append("  ");
+    line.Append(PadLeft(entry->LineText, 5));
+    line.Append("  ");
+    line.Append(entry->Kind);
+    WriteText(rt, report, line);
+    EndLine(rt, report);
+    CheckResult(rt);
+  }
+}

@@ -1,0 +1,15 @@
+// The cross-reference report: named after the first source with the extension FUN, written in
+// one go after the last source, one fixed-column line per entry in list order.
+#pragma once
+
+#include "scanner/run_state.h"
+
+// Names the report after the first source; called right after that source is opened.
+void FixReportName(RunState& run);
+
+// Remembers that the run reads the file open on Handle, in case it is the report's file.
+void NoteInput(RunState& run, int handle);
+
+// Creates the report and writes it whole, leaving it open for FinishRun. A report file that is
+// one of the run's own inputs is refused.
+void WriteReport(RunState& run);

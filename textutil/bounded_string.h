@@ -1,0 +1,68 @@
+// BoundedString: a string of at most N characters (1 to 255), held inline as a length and the
+// characters, so that no string of the scanner ever touches the heap. Storing a longer value
+// keeps its first N characters without error. Comparison runs over the unsigned 8-bit codes and
+// orders a prefix before the longer string; there is no case folding in it.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Three-way comparison of two texts on their unsigned 8-bit codes; a prefix is less.
+inline std::strong_ordering CompareText(std::string_view a, std::string_view b) {
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);  // memcmp is unsigned
+  if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a.size() <=> b.size();
+}
+
+template <int N>
+struct BoundedString {
+  static_assert(N >= 1 && N <= 255, "a bounded string holds 1 to 255 characters");
+  static constexpr int Capacity = N;
+
+  uint8_t Length = 0;
+  char Chars[N];  // only the first Length characters are meaningful
+
+  BoundedString() = default;
+  BoundedString(std::string_view text) { Assign(text); }  // NOLINT: implicit, like a Pascal string
+  template <int M>
+  BoundedString(const BoundedString<M>& other) {  // NOLINT: cuts to N like an assignment
+    Assign(other.View());
+  }
+
+  void Assign(std::string_view text) {
+    Length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
+    if (Length != 0) std::memcpy(Chars, text.data(), Length);
+  }
+  void Clear() { Length = 0; }
+  // Appending to a full string drops the excess, as every string expression does.
+  void Append(char c) {
+    if (Length < N) Chars[Length++] = c;
+  }
+  void Append(std::string_view text) {
+    size_t room = static_cast<size_t>(N - Length);
+    size_t n = text.size() < room ? text.size() : room;
+    if (n != 0) std::memcpy(Chars + Length, text.data(), n);
+    Length = static_cast<uint8_t>(Length + n);
+  }
+  bool Full() const { return Length == N; }
+  bool Empty() const { return Length == 0; }
+  // The character at Position, counting from 1, as an unsigned code.
+  unsigned char At(int position) const { return static_cast<unsigned char>(Chars[position - 1]); }
+
+  std::string_view View() const { return std::string_view(Chars, Length); }
+  operator std::string_view() const { return View(); }  // NOLINT: read-only view of the text
+};
+
+using Str255 = BoundedString<255>;
+
+template <int N, int M>
+bool operator==(const BoundedString<N>& a, const BoundedString<M>& b) {
+  return a.View() == b.View();
+}
+template <int N, int M>
+std::strong_ordering operator<=>(const BoundedString<N>& a, const BoundedString<M>& b) {
+  return CompareText(a.View(), b.View());
+}

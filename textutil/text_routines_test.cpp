@@ -1,0 +1,182 @@
+// Tests of the text routines, one table of cases per routine, weighted towards the limits at
+// 0 and 255 where an off-by-one shows.
+#include "textutil/text_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::string Show(std::string_view text) {
+  return "\"" + std::string(text) + "\" (" + std::to_string(text.size()) + " chars)";
+}
+
+const std::string kTen = "0123456789";
+const std::string k24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
+const std::string k255 = Repeat('x', 255);
+
+TEST(PadTest, RightAndLeft) {
+  struct Case {
+    std::string text;
+    unsigned char fill;
+    uint8_t width;
+    std::string right;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"abc", ' ', 5, "abc  ", "  abc"},
+      {k24, ' ', 12, k24, k24},  // padding never shortens
+      {"abcde", ' ', 5, "abcde", "abcde"},
+      {"abc", ' ', 0, "abc", "abc"},
+      {"", ' ', 0, "", ""},
+      {"", ' ', 4, "    ", "    "},
+      {"7", '0', 3, "700", "007"},
+      {"ab", 0xDB, 4, "ab\xDB\xDB", "\xDB\xDB" "ab"},  // a fill code above 127
+      {kTen, ' ', 255, kTen + Repeat(' ', 245), Repeat(' ', 245) + kTen},
+      {Repeat('x', 254), '-', 255, Repeat('x', 254) + "-", "-" + Repeat('x', 254)},
+      {k255, ' ', 255, k255, k255},
+      {Repeat('x', 300), ' ', 10, k255, k255},  // an argument is at most 255 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.text) + " fill " + std::to_string(c.fill) + " width " +
+                 std::to_string(c.width));
+    EXPECT_EQ(PadRight(c.text, c.fill, c.width).View(), c.right);
+    EXPECT_EQ(PadLeft(c.text, c.fill, c.width).View(), c.left);
+    if (c.fill == ' ') {
+      EXPECT_EQ(PadRight(c.text, c.width).View(), c.right);
+      EXPECT_EQ(PadLeft(c.text, c.width).View(), c.left);
+    }
+  }
+}
+
+TEST(NthWordTest, Table) {
+  struct Case {
+    uint8_t word;
+    std::string text;
+    std::string delimiters;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, "function Foo", " ", ""},
+      {0, "", " ", ""},
+      {1, "  function Foo(a, b)", " (;", "function"},
+      {2, "  function Foo(a, b)", " (;", "Foo"},
+      {1, "  function Foo(a, b)", " ", "function"},
+      {2, "function Foo;", " (;", "Foo"},
+      {1, "function Foo;", " ", "function"},
+      {2, "function Count: Integer;", " (;", "Count:"},
+      {3, "one two", " ", ""},
+      {1, "   ", " ", ""},
+      {2, "   ", " ", ""},
+      {255, "   ", " ", ""},
+      {1, "", " ", ""},
+      {2, "one   two  ", " ", "two"},
+      {3, "one   two  ", " ", ""},
+      {1, "a b;c", "", "a b;c"},
+      {2, "a b;c", "", ""},
+      {2, "ab\xFF" "cd", "\xFF", "cd"},  // a delimiter above 127
+      {1, Repeat('w', 30) + " x", " ", Repeat('w', 30)},
+      {1, k255, " ", k255},
+      {2, k255, " ", ""},
+      // The 256th character is not part of the text, so the space there separates nothing.
+      {1, k255 + " tail", " ", k255},
+      {2, k255 + " tail", " ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("word " + std::to_string(c.word) + " of " + Show(c.text) + " under " +
+                 Show(c.delimiters));
+    EXPECT_EQ(NthWord(c.word, c.text, MakeCharSet(c.delimiters)).View(), c.expected);
+  }
+}
+
+TEST(NthWordTest, LastOfManyWords) {
+  std::string text;  // "a a a ... a", 255 characters, 128 words
+  for (int i = 0; i < 128; ++i) text += i == 0 ? "a" : " a";
+  ASSERT_EQ(text.size(), 255u);
+  const CharSet space = MakeCharSet(" ");
+  EXPECT_EQ(NthWord(128, text, space).View(), "a");
+  EXPECT_EQ(NthWord(129, text, space).View(), "");
+  EXPECT_EQ(NthWord(255, text, space).View(), "");
+}
+
+TEST(ExpandTabsTest, Table) {
+  struct Case {
+    std::string text;
+    uint8_t tabSize;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\t", 8, Repeat(' ', 8)},
+      {"a\t", 8, "a" + Repeat(' ', 7)},
+      {"abcdefgh\t", 8, "abcdefgh" + Repeat(' ', 8)},
+      {"ab\tc", 3, "ab c"},
+      {"abc\td", 3, "abc   d"},  // a tab on a stop goes to the next one
+      {"a\tb\t\tc", 1, "a b  c"},
+      {"\tPROCEDURE Init", 1, " PROCEDURE Init"},
+      {"abc", 0, ""},
+      {"\t", 0, ""},
+      {"", 0, ""},
+      {"", 8, ""},
+      {k255, 8, k255},
+      {k255, 1, k255},
+      {k255, 255, k255},
+      {Repeat('\t', 255), 1, Repeat(' ', 255)},
+      // The stop after column 248 is 256: the tab and all after it are dropped.
+      {Repeat('x', 248) + "\tmore", 8, Repeat('x', 248)},
+      {Repeat('x', 247) + "\tz", 8, Repeat('x', 247) + " z"},
+      {Repeat('\t', 40), 8, Repeat(' ', 248)},
+      {"\tafter", 255, Repeat(' ', 255)},
+      {"a\tb", 255, "a" + Repeat(' ', 254)},
+      {Repeat('x', 200) + "\tzz", 85, Repeat('x', 200) + Repeat(' ', 55)},  // stop 255 ends it
+      {"a\tb\tc", 128, "a" + Repeat(' ', 127) + "b"},
+      // Growth stops at 255 characters also when ordinary characters reach it.
+      {"\t" + Repeat('x', 250), 8, Repeat(' ', 8) + Repeat('x', 247)},
+      {Repeat('x', 300), 8, k255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.text) + " tab size " + std::to_string(c.tabSize));
+    EXPECT_EQ(ExpandTabs(c.text, c.tabSize).View(), c.expected);
+  }
+}
+
+TEST(ReplaceExtensionTest, Table) {
+  struct Case {
+    std::string pathName;
+    std::string extension;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MAIN.PRG", "FUN", "MAIN.FUN"},
+      {"MAIN", "FUN", "MAIN.FUN"},
+      {"MAIN.", "FUN", "MAIN.FUN"},
+      {"A.B.PRG", "FUN", "A.B.FUN"},
+      {"C:\\SRC.V2\\MAIN", "FUN", "C:\\SRC.V2\\MAIN.FUN"},
+      {"C:\\SRC.V2\\MAIN.PRG", "FUN", "C:\\SRC.V2\\MAIN.FUN"},
+      {"SRC.V2/MAIN", "FUN", "SRC.FUN"},  // only the backslash separates directories
+      {"A.B:C", "FUN", "A.FUN"},
+      {"X." + Repeat('y', 63) + "\\Z", "FUN", "X." + Repeat('y', 63) + "\\Z.FUN"},
+      {"X." + Repeat('y', 64) + "\\Z", "FUN", "X.FUN"},  // a backslash 65 after the dot is unseen
+      {"", "FUN", ".FUN"},
+      {".PRG", "FUN", ".FUN"},
+      {".", "FUN", ".FUN"},
+      {"MAIN.PRG", "", "MAIN."},
+      {"MAIN", "", "MAIN."},
+      {"main.prg", "fUn", "main.fUn"},
+      {"MAIN.PRG", ".X", "MAIN..X"},
+      {Repeat('n', 253), "FUN", Repeat('n', 253) + ".F"},
+      {Repeat('n', 254), "FUN", Repeat('n', 254) + "."},
+      {k255, "FUN", k255},
+      {Repeat('n', 250) + ".PRG", "FUN", Repeat('n', 250) + ".FUN"},
+      // The backslash at 256 lies beyond the name, so the dot at 201 starts the extension.
+      {Repeat('n', 200) + "." + Repeat('e', 54) + "\\Z", "FUN", Repeat('n', 200) + ".FUN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.pathName) + " with " + Show(c.extension));
+    EXPECT_EQ(ReplaceExtension(c.pathName, c.extension).View(), c.expected);
+  }
+}
+
+}  // namespace
