@@ -12,7 +12,7 @@
 // Kept back from the budget for the rest of the program (its stack, the console).
 inline constexpr uint64_t HeapReserve = uint64_t{1} << 20;
 // Memory is taken from the host in chunks of this size, or less when the budget is smaller.
-inline constexpr size_t HeapChunkSize = size_t{1} << 20;
+inline constexpr size_t HeapChunkSize = size_t{4} << 20;
 
 // Called with the size of a request that cannot be met; the request then yields nothing.
 using HeapExhaustedHook = void (*)(void* context, size_t size);

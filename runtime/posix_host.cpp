@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,7 +169,25 @@ struct PosixHostImpl final : Host {
 
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }
 
-  void* AllocateBlock(size_t size) override { return std::malloc(size); }
+  void* AllocateBlock(size_t size) override {
+    // Large blocks sit on huge pages where the system offers them: the entries are reached in
+    // name order, all over the heap, and small pages would make nearly every step a TLB miss.
+    constexpr size_t Huge = size_t{2} << 20;
+    if (size >= Huge && size % Huge == 0) {
+      size_t span = size + Huge;
+      void* area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (area != MAP_FAILED) {
+        uintptr_t start = reinterpret_cast<uintptr_t>(area);
+        uintptr_t aligned = (start + Huge - 1) & ~(uintptr_t{Huge} - 1);
+        if (aligned > start) ::munmap(area, aligned - start);
+        size_t tail = (start + span) - (aligned + size);
+        if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+        ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+      }
+    }
+    return std::malloc(size);
+  }
 
   void InstallHandlers() override {
     // A closed standard descriptor is filled with the null device opened the wrong way round,

@@ -21,14 +21,26 @@ void OnHeapExhausted(void* context, size_t) {
 
 void FinishRun(RunState& run);
 
-EntryBlock& MakeEntry(RunState& run) {
-  void* memory = HeapRequest(run.Heap, sizeof(EntryBlock));
-  if (memory == nullptr) {
-    FinishRun(run);
-    StopProgram(run.Rt, StatusRefused);
+namespace {
+
+[[noreturn]] void StopOutOfMemory(RunState& run) {
+  FinishRun(run);
+  StopProgram(run.Rt, StatusRefused);
+}
+
+}  // namespace
+
+DeclEntry& MakeEntry(RunState& run) {
+  void* memory = HeapRequest(run.Heap, sizeof(DeclEntry));
+  if (memory == nullptr) StopOutOfMemory(run);
+  // The index nodes its insertion may need are set aside now, so that running out of memory
+  // stops the run here and never halfway through an insertion.
+  for (int wanted = SpareNodesWanted(run.List); wanted > 0; --wanted) {
+    void* node = HeapRequest(run.Heap, sizeof(IndexNode));
+    if (node == nullptr) StopOutOfMemory(run);
+    AddSpareNode(run.List, node);
   }
-  EntryBlock& block = *static_cast<EntryBlock*>(memory);
-  DeclEntry& entry = block.Entry;
+  DeclEntry& entry = *static_cast<DeclEntry*>(memory);
   ++run.FoundCount;
   // The whole number: a line past 99999 widens its report line instead of losing digits.
   char digits[10];
@@ -43,5 +55,5 @@ EntryBlock& MakeEntry(RunState& run) {
   entry.Name = run.Parsed.DeclName;
   entry.FileName = run.DisplayName;
   entry.Next = nullptr;
-  return block;
+  return entry;
 }

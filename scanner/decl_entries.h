@@ -12,4 +12,4 @@ void OnHeapExhausted(void* run, size_t size);
 
 // A new entry for the declaration of the current line; when memory has run out the run is
 // finished and stopped here.
-EntryBlock& MakeEntry(RunState& run);
+DeclEntry& MakeEntry(RunState& run);

@@ -8,6 +8,12 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.Device == b.Device && a.Inode == b.Inode;
 }
 
+void Prefetch(const DeclEntry* entry) {
+  if (entry == nullptr) return;
+  __builtin_prefetch(entry);
+  __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(DeclEntry) - 1);
+}
+
 void PrintLine(RunState& run, std::string_view first, std::string_view second = {},
                std::string_view third = {}) {
   TextFile& out = run.Rt.StandardOutput;
@@ -60,7 +66,13 @@ void WriteReport(RunState& run) {
   EndLine(rt, report);
   CheckResult(rt);
 
+  // The walk along Next waits on memory at every entry; a cursor through the index a few keys
+  // ahead has the entries fetched before the walk reaches them.
+  IndexCursor ahead;
+  StartCursor(ahead, run.List);
+  for (int i = 0; i < 16; ++i) Prefetch(NextKeyEntry(ahead));
   for (const DeclEntry* entry = run.List.Head; entry != nullptr; entry = entry->Next) {
+    Prefetch(NextKeyEntry(ahead));
     BoundedString<133> line = PadRight(entry->Name, 20);
     line.Append("  ");
     line.Append(PadRight(entry->FileName, 12));
