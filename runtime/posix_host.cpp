@@ -33,8 +33,6 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 
 struct PosixHostImpl final : Host {
   struct sigaction SavedInterrupt {};
-  struct sigaction SavedPipe {};
-  struct sigaction SavedFileSize {};
   bool Installed = false;
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
@@ -209,16 +207,16 @@ struct PosixHostImpl final : Host {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &SavedPipe);
-    ::sigaction(SIGXFSZ, &ignore, &SavedFileSize);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
     Installed = true;
   }
 
+  // Only the break handler goes back. A closed pipe and the file-size limit stay harmless up
+  // to the exit: the failure line itself may be written into the pipe that just broke.
   void RestoreHandlers() override {
     if (!Installed) return;
     ::sigaction(SIGINT, &SavedInterrupt, nullptr);
-    ::sigaction(SIGPIPE, &SavedPipe, nullptr);
-    ::sigaction(SIGXFSZ, &SavedFileSize, nullptr);
     Installed = false;
   }
 

@@ -2,22 +2,40 @@
 // letters; every other code stays as it is. It is the only way the tool ignores letter case.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "textutil/bounded_string.h"
 
 // The small form of each code from 128 to 165; most of these codes are small letters already.
-extern const unsigned char LowerCaseTable[38];
+inline constexpr unsigned char LowerCaseTable[38] = {
+    135, 129, 130, 131, 132, 133, 134, 135,  // 128 C cedilla -> c cedilla
+    136, 137, 138, 139, 140, 141, 132, 134,  // 142 A diaeresis, 143 A ring
+    130, 145, 145, 147, 148, 149, 150, 151,  // 144 E acute, 146 AE
+    152, 148, 129, 155, 156, 157, 158, 159,  // 153 O diaeresis, 154 U diaeresis
+    160, 161, 162, 163, 164, 164,            // 165 N tilde
+};
 
-inline unsigned char LowerCaseChar(unsigned char ch) {
+constexpr unsigned char LowerCaseChar(unsigned char ch) {
   if (ch >= 'A' && ch <= 'Z') return static_cast<unsigned char>(ch + 32);
   if (ch >= 128 && ch <= 165) return LowerCaseTable[ch - 128];
   return ch;
 }
 
+// LowerCaseChar for all 256 codes at once, for the loops that fold whole names.
+inline constexpr std::array<unsigned char, 256> FoldedCodes = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = LowerCaseChar(static_cast<unsigned char>(c));
+  return table;
+}();
+
+// Folds Length characters of Source into Dest; the two may be the same buffer.
+inline void LowerCaseInto(const char* source, size_t length, char* dest) {
+  for (size_t i = 0; i < length; ++i)
+    dest[i] = static_cast<char>(FoldedCodes[static_cast<unsigned char>(source[i])]);
+}
+
 // A text of the same length with every character folded (cut to 255 characters first).
 Str255 LowerCaseText(std::string_view text);
-
-// Folds Length characters of source into dest; the two may be the same buffer.
-void LowerCaseInto(const char* source, size_t length, char* dest);
