@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ std::string Exactly133(std::string text) {
   return text;
 }
 
-// A deterministic shuffle of the lines, so that the branches see no short period.
+// Lines picked by a generator with a fixed seed: the same mix on every run, with no short
+// period for the branch predictor to learn.
 std::vector<BoundedString<133>> MakeLines(size_t count) {
   const std::string longLines[] = {
       Exactly133("* " + std::string(60, '=') + " Customer maintenance " + std::string(60, '=')),

@@ -27,7 +27,7 @@ std::string_view ReadSmallFile(const char* path, char* buffer, size_t size) {
 uint64_t LeadingNumber(std::string_view text) {
   uint64_t value = 0;
   size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   size_t first = i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     uint64_t digit = static_cast<uint64_t>(text[i] - '0');

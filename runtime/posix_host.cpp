@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "runtime/memory_figures.h"
+#include "runtime/system_host.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ bool ToPath(std::string_view name, char (&path)[256]) {
   return true;
 }
 
+FailureNumber OpenFailure(int error, const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (error != ENOENT || slash == nullptr || slash == path) return OpenFailureNumber(error);
+  char dir[256];
+  struct stat st;
+  if (ToPath(std::string_view(path, static_cast<size_t>(slash - path)), dir) &&
+      ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
+    return OpenFailureNumber(error);
+  return 3;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 struct PosixHostImpl final : Host {
@@ -42,7 +54,7 @@ struct PosixHostImpl final : Host {
     int fd;
     do fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR && !BreakSeen);
-    if (fd < 0) return OpenFailureNumber(errno);
+    if (fd < 0) return OpenFailure(errno, path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -60,7 +72,7 @@ struct PosixHostImpl final : Host {
     int fd;
     do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR && !BreakSeen);
-    if (fd < 0) return OpenFailureNumber(errno);
+    if (fd < 0) return OpenFailure(errno, path);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     handle = fd;
@@ -270,3 +282,5 @@ Host& PosixHost() {
   static PosixHostImpl host;
   return host;
 }
+
+Host& SystemHost() { return PosixHost(); }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/host.h"
 #include "runtime/text_file.h"
@@ -32,7 +31,15 @@ struct FailureLocation {
   uint16_t Segment;
   uint16_t Offset;
 };
-FailureLocation LocationOf(const std::source_location& place);
+// A place in the tool's own source, filled in by the compiler where a check is written.
+struct SourcePlace {
+  const char* File;
+  unsigned Line;
+};
+inline SourcePlace HerePlace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  return SourcePlace{file, line};
+}
+FailureLocation LocationOf(const SourcePlace& place);
 
 // Ends the run with Status, without a message.
 [[noreturn]] void StopProgram(Runtime& rt, int status);
@@ -41,8 +48,8 @@ FailureLocation LocationOf(const std::source_location& place);
 
 // Ends the run with the failure line when a failure is pending; the location names the place
 // of the call.
-inline void CheckResult(Runtime& rt,
-                        const std::source_location& place = std::source_location::current()) {
+inline void CheckResult(Runtime& rt, const char* file = __builtin_FILE(),
+                        unsigned line = __builtin_LINE()) {
   if (rt.PendingResult != 0) [[unlikely]]
-    StopOnFailure(rt, rt.PendingResult, LocationOf(place));
+    StopOnFailure(rt, rt.PendingResult, LocationOf(SourcePlace{file, line}));
 }

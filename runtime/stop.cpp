@@ -17,16 +17,16 @@ uint16_t TakeResult(Runtime& rt) {
   return result;
 }
 
-FailureLocation LocationOf(const std::source_location& place) {
+FailureLocation LocationOf(const SourcePlace& place) {
   // The segment names the source file by a checksum of its base name (the same in every
   // build tree); the offset is the line of the check.
-  const char* path = place.file_name();
+  const char* path = place.File;
   const char* base = std::strrchr(path, '/');
   base = base != nullptr ? base + 1 : path;
   uint32_t hash = 2166136261u;
   for (const char* p = base; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
   return FailureLocation{static_cast<uint16_t>(hash ^ (hash >> 16)),
-                         static_cast<uint16_t>(place.line())};
+                         static_cast<uint16_t>(place.Line)};
 }
 
 namespace {
@@ -55,7 +55,14 @@ void PutHex(char* out, uint16_t value) {
 
 }  // namespace
 
-void StopProgram(Runtime& rt, int status) { StopSequence(rt, status, nullptr); }
+void StopProgram(Runtime& rt, int status) {
+  if (status == StatusDone && rt.StandardOutput.Mode == FileMode::Writing) {
+    CloseFile(rt, rt.StandardOutput);
+    if (rt.PendingResult != 0)
+      StopOnFailure(rt, rt.PendingResult, LocationOf(HerePlace()));
+  }
+  StopSequence(rt, status, nullptr);
+}
 
 void StopOnFailure(Runtime& rt, uint16_t number, FailureLocation location) {
   // "Runtime error NNN at SSSS:OOOO." and CR LF; the number has exactly three digits.

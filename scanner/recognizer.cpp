@@ -22,7 +22,7 @@ void ParseLine(ParsedLine& parsed) {
     chars[i] = chars[i] == '\t' ? ' ' : chars[i];  // an unconditional store lets this vectorize
   }
 
-  parsed.Keyword = NthWord(1, parsed.Line, KeywordDelims);
+  parsed.Keyword.Assign(NthWord(1, parsed.Line, KeywordDelims));
   LowerCaseInto(parsed.Keyword.Chars, parsed.Keyword.Length, parsed.Keyword.Chars);
 
   // DeclName is meaningful only when IsDeclaration holds: nothing reads the name of a line that
@@ -30,7 +30,7 @@ void ParseLine(ParsedLine& parsed) {
   // the folded keyword has shown a declaration; for every other line DeclName is left empty.
   // The two words are independent of each other, so folding the keyword first changes neither.
   if (IsKeyword(parsed.Keyword)) {
-    parsed.DeclName = NthWord(2, parsed.Line, NameDelims);
+    parsed.DeclName.Assign(NthWord(2, parsed.Line, NameDelims));
   } else {
     parsed.DeclName.Clear();
   }

@@ -4,14 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
+// Texts are joined by appending: GCC 12 at -O3 warns falsely (-Wrestrict) when a literal or a
+// string is put in front of a temporary string with operator+.
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) joined.append(part);
+  return joined;
+}
+
 std::string Show(std::string_view text) {
-  return "\"" + std::string(text) + "\" (" + std::to_string(text.size()) + " chars)";
+  return Cat({"\"", text, "\" (", std::to_string(text.size()), " chars)"});
 }
 
 const std::string kTen = "0123456789";
@@ -35,14 +44,14 @@ TEST(PadTest, RightAndLeft) {
       {"", ' ', 4, "    ", "    "},
       {"7", '0', 3, "700", "007"},
       {"ab", 0xDB, 4, "ab\xDB\xDB", "\xDB\xDB" "ab"},  // a fill code above 127
-      {kTen, ' ', 255, kTen + Repeat(' ', 245), Repeat(' ', 245) + kTen},
-      {Repeat('x', 254), '-', 255, Repeat('x', 254) + "-", "-" + Repeat('x', 254)},
+      {kTen, ' ', 255, Cat({kTen, Repeat(' ', 245)}), Cat({Repeat(' ', 245), kTen})},
+      {Repeat('x', 254), '-', 255, Cat({Repeat('x', 254), "-"}), Cat({"-", Repeat('x', 254)})},
       {k255, ' ', 255, k255, k255},
       {Repeat('x', 300), ' ', 10, k255, k255},  // an argument is at most 255 characters
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Show(c.text) + " fill " + std::to_string(c.fill) + " width " +
-                 std::to_string(c.width));
+    SCOPED_TRACE(Cat({Show(c.text), " fill ", std::to_string(c.fill), " width ",
+                      std::to_string(c.width)}));
     EXPECT_EQ(PadRight(c.text, c.fill, c.width).View(), c.right);
     EXPECT_EQ(PadLeft(c.text, c.fill, c.width).View(), c.left);
     if (c.fill == ' ') {
@@ -78,16 +87,16 @@ TEST(NthWordTest, Table) {
       {1, "a b;c", "", "a b;c"},
       {2, "a b;c", "", ""},
       {2, "ab\xFF" "cd", "\xFF", "cd"},  // a delimiter above 127
-      {1, Repeat('w', 30) + " x", " ", Repeat('w', 30)},
+      {1, Cat({Repeat('w', 30), " x"}), " ", Repeat('w', 30)},
       {1, k255, " ", k255},
       {2, k255, " ", ""},
       // The 256th character is not part of the text, so the space there separates nothing.
-      {1, k255 + " tail", " ", k255},
-      {2, k255 + " tail", " ", ""},
+      {1, Cat({k255, " tail"}), " ", k255},
+      {2, Cat({k255, " tail"}), " ", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("word " + std::to_string(c.word) + " of " + Show(c.text) + " under " +
-                 Show(c.delimiters));
+    SCOPED_TRACE(Cat({"word ", std::to_string(c.word), " of ", Show(c.text), " under ",
+                      Show(c.delimiters)}));
     EXPECT_EQ(NthWord(c.word, c.text, MakeCharSet(c.delimiters)).View(), c.expected);
   }
 }
@@ -110,8 +119,8 @@ TEST(ExpandTabsTest, Table) {
   };
   const Case cases[] = {
       {"\t", 8, Repeat(' ', 8)},
-      {"a\t", 8, "a" + Repeat(' ', 7)},
-      {"abcdefgh\t", 8, "abcdefgh" + Repeat(' ', 8)},
+      {"a\t", 8, Cat({"a", Repeat(' ', 7)})},
+      {"abcdefgh\t", 8, Cat({"abcdefgh", Repeat(' ', 8)})},
       {"ab\tc", 3, "ab c"},
       {"abc\td", 3, "abc   d"},  // a tab on a stop goes to the next one
       {"a\tb\t\tc", 1, "a b  c"},
@@ -125,19 +134,20 @@ TEST(ExpandTabsTest, Table) {
       {k255, 255, k255},
       {Repeat('\t', 255), 1, Repeat(' ', 255)},
       // The stop after column 248 is 256: the tab and all after it are dropped.
-      {Repeat('x', 248) + "\tmore", 8, Repeat('x', 248)},
-      {Repeat('x', 247) + "\tz", 8, Repeat('x', 247) + " z"},
+      {Cat({Repeat('x', 248), "\tmore"}), 8, Repeat('x', 248)},
+      {Cat({Repeat('x', 247), "\tz"}), 8, Cat({Repeat('x', 247), " z"})},
       {Repeat('\t', 40), 8, Repeat(' ', 248)},
       {"\tafter", 255, Repeat(' ', 255)},
-      {"a\tb", 255, "a" + Repeat(' ', 254)},
-      {Repeat('x', 200) + "\tzz", 85, Repeat('x', 200) + Repeat(' ', 55)},  // stop 255 ends it
-      {"a\tb\tc", 128, "a" + Repeat(' ', 127) + "b"},
+      {"a\tb", 255, Cat({"a", Repeat(' ', 254)})},
+      // A stop of exactly 255 is reached, and the walk ends there.
+      {Cat({Repeat('x', 200), "\tzz"}), 85, Cat({Repeat('x', 200), Repeat(' ', 55)})},
+      {"a\tb\tc", 128, Cat({"a", Repeat(' ', 127), "b"})},
       // Growth stops at 255 characters also when ordinary characters reach it.
-      {"\t" + Repeat('x', 250), 8, Repeat(' ', 8) + Repeat('x', 247)},
+      {Cat({"\t", Repeat('x', 250)}), 8, Cat({Repeat(' ', 8), Repeat('x', 247)})},
       {Repeat('x', 300), 8, k255},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Show(c.text) + " tab size " + std::to_string(c.tabSize));
+    SCOPED_TRACE(Cat({Show(c.text), " tab size ", std::to_string(c.tabSize)}));
     EXPECT_EQ(ExpandTabs(c.text, c.tabSize).View(), c.expected);
   }
 }
@@ -157,8 +167,9 @@ TEST(ReplaceExtensionTest, Table) {
       {"C:\\SRC.V2\\MAIN.PRG", "FUN", "C:\\SRC.V2\\MAIN.FUN"},
       {"SRC.V2/MAIN", "FUN", "SRC.FUN"},  // only the backslash separates directories
       {"A.B:C", "FUN", "A.FUN"},
-      {"X." + Repeat('y', 63) + "\\Z", "FUN", "X." + Repeat('y', 63) + "\\Z.FUN"},
-      {"X." + Repeat('y', 64) + "\\Z", "FUN", "X.FUN"},  // a backslash 65 after the dot is unseen
+      {Cat({"X.", Repeat('y', 63), "\\Z"}), "FUN", Cat({"X.", Repeat('y', 63), "\\Z.FUN"})},
+      // A backslash 65 characters after the dot is not seen.
+      {Cat({"X.", Repeat('y', 64), "\\Z"}), "FUN", "X.FUN"},
       {"", "FUN", ".FUN"},
       {".PRG", "FUN", ".FUN"},
       {".", "FUN", ".FUN"},
@@ -166,15 +177,16 @@ TEST(ReplaceExtensionTest, Table) {
       {"MAIN", "", "MAIN."},
       {"main.prg", "fUn", "main.fUn"},
       {"MAIN.PRG", ".X", "MAIN..X"},
-      {Repeat('n', 253), "FUN", Repeat('n', 253) + ".F"},
-      {Repeat('n', 254), "FUN", Repeat('n', 254) + "."},
+      {Repeat('n', 253), "FUN", Cat({Repeat('n', 253), ".F"})},
+      {Repeat('n', 254), "FUN", Cat({Repeat('n', 254), "."})},
       {k255, "FUN", k255},
-      {Repeat('n', 250) + ".PRG", "FUN", Repeat('n', 250) + ".FUN"},
+      {Cat({Repeat('n', 250), ".PRG"}), "FUN", Cat({Repeat('n', 250), ".FUN"})},
       // The backslash at 256 lies beyond the name, so the dot at 201 starts the extension.
-      {Repeat('n', 200) + "." + Repeat('e', 54) + "\\Z", "FUN", Repeat('n', 200) + ".FUN"},
+      {Cat({Repeat('n', 200), ".", Repeat('e', 54), "\\Z"}), "FUN",
+       Cat({Repeat('n', 200), ".FUN"})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Show(c.pathName) + " with " + Show(c.extension));
+    SCOPED_TRACE(Cat({Show(c.pathName), " with ", Show(c.extension)}));
     EXPECT_EQ(ReplaceExtension(c.pathName, c.extension).View(), c.expected);
   }
 }

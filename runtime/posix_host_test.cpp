@@ -1,0 +1,179 @@
+// The POSIX host: the failure numbers of the system's errors, the "*.EXT" match, and the file
+// services on real files, directories, a FIFO and the null device.
+#include "runtime/posix_host.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ErrorCase {
+  int Error;
+  FailureNumber Number;
+};
+
+TEST(PosixHostTest, OpenFailureNumbers) {
+  const std::vector<ErrorCase> cases = {
+      {ENOENT, 2},       {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},
+      {ENFILE, 4},       {EACCES, 5},  {EISDIR, 5},       {EROFS, 5}, {EPERM, 5},
+      {ETXTBSY, 5},      {EINVAL, 5},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(OpenFailureNumber(c.Error), c.Number) << c.Error;
+}
+
+TEST(PosixHostTest, ReadFailureNumbers) {
+  const std::vector<ErrorCase> cases = {
+      {EIO, 161}, {EBADF, 100}, {EISDIR, 100}, {EINVAL, 100}, {ENXIO, 100},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(ReadFailureNumber(c.Error), c.Number) << c.Error;
+}
+
+TEST(PosixHostTest, WriteFailureNumbers) {
+  const std::vector<ErrorCase> cases = {
+      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101}, {EPIPE, 101}, {EBADF, 101},
+      {EIO, 160},    {EROFS, 150},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(WriteFailureNumber(c.Error), c.Number) << c.Error;
+}
+
+TEST(PosixHostTest, HasExtension) {
+  struct Case {
+    const char* Name;
+    bool Matches;
+  };
+  const std::vector<Case> cases = {
+      {"x.prg", true},      {"X.PRG", true},  {".prg", true},     {"a.b.Prg", true},
+      {"prg", false},       {"x.prg.bak", false}, {"x.pr", false}, {"x.prgx", false},
+      {"x.", false},        {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasExtension(c.Name, "PRG"), c.Matches) << c.Name;
+}
+
+// A scratch directory that is also the current directory while the test runs.
+struct ScratchDir {
+  std::filesystem::path Path;
+  std::filesystem::path Saved = std::filesystem::current_path();
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvarn-ph-XXXXXX").string();
+    Path = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(Path);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(Saved);
+    std::filesystem::remove_all(Path);
+  }
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+};
+
+TEST(PosixHostTest, RefusedOpensGiveTheirNumbers) {
+  ScratchDir dir;
+  ScratchDir::Put("file.txt", "x");
+  std::filesystem::create_directory("sub.prg");
+  struct Case {
+    std::string Name;
+    FailureNumber Number;
+  };
+  const std::vector<Case> cases = {
+      {"sub.prg", 5},                   // a directory
+      {"missing.prg", 2},               // no such file
+      {"nodir/x.prg", 3},               // a directory of the path is missing
+      {"file.txt/x.prg", 3},            // a part of the path is not a directory
+      {std::string(300, 'n'), 3},       // too long
+      {std::string("a\0b", 3), 3},      // a name the system cannot be given
+  };
+  for (const Case& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(PosixHost().OpenRead(c.Name, handle), c.Number) << c.Name;
+    EXPECT_EQ(handle, -1) << c.Name;
+  }
+  int handle = -1;
+  EXPECT_EQ(PosixHost().Create("nodir/x.fun", handle), 3);
+  EXPECT_EQ(PosixHost().Create("sub.prg", handle), 5);
+}
+
+TEST(PosixHostTest, FifoWithoutWriterReadsAsEmpty) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("pipe.prg", 0600), 0);
+  int handle = -1;
+  ASSERT_EQ(PosixHost().OpenRead("pipe.prg", handle), 0);
+  EXPECT_FALSE(PosixHost().IsRegularFile(handle));
+  char buffer[128];
+  size_t got = 99;
+  EXPECT_EQ(PosixHost().Read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+}
+
+TEST(PosixHostTest, CreateEmptiesAnExistingFile) {
+  ScratchDir dir;
+  ScratchDir::Put("MAIN.FUN", "an older report");
+  int handle = -1;
+  ASSERT_EQ(PosixHost().Create("MAIN.FUN", handle), 0);
+  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 0u);
+  size_t written = 0;
+  EXPECT_EQ(PosixHost().Write(handle, "new", 3, written), 0);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 3u);
+}
+
+TEST(PosixHostTest, KindsOfHandle) {
+  ScratchDir dir;
+  ScratchDir::Put("a.prg", "x");
+  struct Case {
+    const char* Name;
+    bool Device;
+    bool Regular;
+  };
+  for (const Case& c : {Case{"/dev/null", true, false}, Case{"a.prg", false, true}}) {
+    int handle = -1;
+    ASSERT_EQ(PosixHost().OpenRead(c.Name, handle), 0) << c.Name;
+    EXPECT_EQ(PosixHost().IsCharacterDevice(handle), c.Device) << c.Name;
+    EXPECT_EQ(PosixHost().IsRegularFile(handle), c.Regular) << c.Name;
+    EXPECT_EQ(PosixHost().Close(handle), 0);
+  }
+}
+
+TEST(PosixHostTest, WriteToAFullDeviceIs101) {
+  int handle = -1;
+  ASSERT_EQ(PosixHost().Create("/dev/full", handle), 0);
+  size_t written = 0;
+  EXPECT_EQ(PosixHost().Write(handle, "abc", 3, written), 101);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+}
+
+TEST(PosixHostTest, SearchFindsEveryEntryWithTheExtension) {
+  ScratchDir dir;
+  for (const char* name : {"a.prg", "B.PRG", ".prg", "c.txt", "d.prg.bak", "prg"})
+    ScratchDir::Put(name, "");
+  std::filesystem::create_directory("sub.Prg");
+  std::vector<std::string> found;
+  DirSearch search;
+  for (bool more = PosixHost().FindFirst("*.PRG", search); more;
+       more = PosixHost().FindNext(search))
+    found.emplace_back(search.Name.View());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{".prg", "B.PRG", "a.prg", "sub.Prg"}));
+  EXPECT_FALSE(PosixHost().FindNext(search)) << "the ended search stays ended";
+}
+
+TEST(PosixHostTest, SearchOfAnEmptyDirectoryFindsNothing) {
+  ScratchDir dir;
+  DirSearch search;
+  EXPECT_FALSE(PosixHost().FindFirst("*.PRG", search));
+  EXPECT_EQ(search.Handle, nullptr);
+}
+
+}  // namespace

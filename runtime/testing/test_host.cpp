@@ -1,0 +1,236 @@
+// TestHost: forwards files, directories and memory figures to the real host, plays the
+// standard streams from and into strings, and fails the planned call.
+#include "runtime/testing/test_host.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "runtime/system_host.h"
+
+namespace {
+
+bool IsStandard(int handle) {
+  return handle == Host::StandardInputHandle || handle == Host::StandardOutputHandle;
+}
+
+// Counts the call and tells whether it is the one planned to fail.
+bool Injected(TestHost& host, CallKind kind) {
+  uint32_t n = ++host.Counts[static_cast<int>(kind)];
+  Injection& inject = host.Inject;
+  if (inject.Nth == 0 || inject.Kind != kind || n != inject.Nth) return false;
+  inject.Reached = true;
+  inject.OutputAtInjection = host.Output.size();
+  return true;
+}
+
+FailureNumber Record(TestHost& host, CallKind kind, int handle, size_t size, size_t done,
+                     FailureNumber failure) {
+  host.Calls.push_back(HostCall{kind, handle, size, done, failure});
+  return failure;
+}
+
+// The real descriptors of the run must never be mistaken for the virtual standard handles,
+// also when the test process itself runs with one of them closed.
+int AwayFromStandard(int handle) {
+  if (handle > 2) return handle;
+  int moved = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+  ::close(handle);
+  return moved;
+}
+
+FailureNumber Opened(TestHost& host, CallKind kind, FailureNumber failure, int& handle) {
+  if (failure == 0) {
+    handle = AwayFromStandard(handle);
+    host.OpenHandles.insert(handle);
+  }
+  return Record(host, kind, failure == 0 ? handle : -1, 0, 0, failure);
+}
+
+// A Write cut short takes this many of Size bytes.
+size_t ShortCount(const Injection& inject, size_t size) {
+  return size == 0 ? 0 : inject.ShortCount < size ? inject.ShortCount : size - 1;
+}
+
+uint64_t Capped(uint64_t figure, uint64_t cap) { return figure < cap ? figure : cap; }
+
+}  // namespace
+
+const char* CallKindName(CallKind kind) {
+  static constexpr const char* Names[CallKindCount] = {
+      "OpenRead", "Create", "Read", "Write", "Close", "Search", "AllocateBlock", "RestoreHandlers"};
+  return Names[static_cast<int>(kind)];
+}
+
+TestHost::~TestHost() {
+  for (int handle : OpenHandles) SystemHost().Close(handle);
+}
+
+FailureNumber TestHost::OpenRead(std::string_view name, int& handle) {
+  if (Injected(*this, CallKind::OpenRead))
+    return Record(*this, CallKind::OpenRead, -1, 0, 0, Inject.Failure);
+  return Opened(*this, CallKind::OpenRead, SystemHost().OpenRead(name, handle), handle);
+}
+
+FailureNumber TestHost::Create(std::string_view name, int& handle) {
+  if (Injected(*this, CallKind::Create))
+    return Record(*this, CallKind::Create, -1, 0, 0, Inject.Failure);
+  return Opened(*this, CallKind::Create, SystemHost().Create(name, handle), handle);
+}
+
+FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {
+  got = 0;
+  if (Injected(*this, CallKind::Read))
+    return Record(*this, CallKind::Read, handle, size, 0, Inject.Failure);
+  FailureNumber failure = 0;
+  if (handle == StandardInputHandle) {
+    if (!InputPieces.empty()) {
+      std::string& piece = InputPieces.front();
+      got = size < piece.size() ? size : piece.size();
+      std::memcpy(buffer, piece.data(), got);
+      piece.erase(0, got);
+      if (piece.empty()) InputPieces.pop_front();
+    }
+  } else if (handle == StandardOutputHandle) {
+    failure = 100;  // the standard output is not for reading
+  } else {
+    failure = SystemHost().Read(handle, buffer, size, got);
+  }
+  return Record(*this, CallKind::Read, handle, size, got, failure);
+}
+
+FailureNumber TestHost::Write(int handle, const void* buffer, size_t size, size_t& written) {
+  written = 0;
+  size_t take = size;
+  if (Injected(*this, CallKind::Write)) {
+    if (Inject.Failure != 0) return Record(*this, CallKind::Write, handle, size, 0, Inject.Failure);
+    take = ShortCount(Inject, size);
+  }
+  FailureNumber failure = 0;
+  if (handle == StandardOutputHandle) {
+    Output.append(static_cast<const char*>(buffer), take);
+    written = take;
+  } else if (handle == StandardInputHandle) {
+    failure = 101;  // the standard input is not for writing
+  } else {
+    failure = SystemHost().Write(handle, buffer, take, written);
+  }
+  return Record(*this, CallKind::Write, handle, size, written, failure);
+}
+
+FailureNumber TestHost::Close(int handle) {
+  bool injected = Injected(*this, CallKind::Close);
+  FailureNumber failure = 0;
+  if (!IsStandard(handle)) {
+    // A close that fails still gives the descriptor back, as the system's close does.
+    failure = SystemHost().Close(handle);
+    OpenHandles.erase(handle);
+  }
+  if (injected) failure = Inject.Failure;
+  return Record(*this, CallKind::Close, handle, 0, 0, failure);
+}
+
+bool TestHost::IsCharacterDevice(int handle) {
+  if (handle == StandardOutputHandle) return OutputIsDevice;
+  return !IsStandard(handle) && SystemHost().IsCharacterDevice(handle);
+}
+
+bool TestHost::IsRegularFile(int handle) {
+  return !IsStandard(handle) && SystemHost().IsRegularFile(handle);
+}
+
+bool TestHost::IdentifyHandle(int handle, FileIdentity& identity) {
+  return !IsStandard(handle) && SystemHost().IdentifyHandle(handle, identity);
+}
+
+bool TestHost::IdentifyName(std::string_view name, FileIdentity& identity) {
+  return SystemHost().IdentifyName(name, identity);
+}
+
+bool TestHost::FindFirst(std::string_view pattern, DirSearch& search) {
+  LastSearch = &search;
+  if (Injected(*this, CallKind::Search)) {
+    EndSearch(*this);
+    Record(*this, CallKind::Search, -1, 0, 0, Inject.Failure);
+    return false;
+  }
+  bool found = SystemHost().FindFirst(pattern, search);
+  Record(*this, CallKind::Search, -1, 0, found ? 1 : 0, 0);
+  return found;
+}
+
+bool TestHost::FindNext(DirSearch& search) {
+  LastSearch = &search;
+  if (Injected(*this, CallKind::Search)) {
+    EndSearch(*this);  // a failed search is over, as the real one is
+    Record(*this, CallKind::Search, -1, 0, 0, Inject.Failure);
+    return false;
+  }
+  bool found = SystemHost().FindNext(search);
+  Record(*this, CallKind::Search, -1, 0, found ? 1 : 0, 0);
+  return found;
+}
+
+MemoryFigures TestHost::QueryMemory() {
+  MemoryFigures figures = SystemHost().QueryMemory();
+  figures.AvailablePhysical = Capped(figures.AvailablePhysical, MemoryCap);
+  figures.GroupHeadroom = Capped(figures.GroupHeadroom, MemoryCap);
+  figures.LimitHeadroom = Capped(figures.LimitHeadroom, MemoryCap);
+  return figures;
+}
+
+void* TestHost::AllocateBlock(size_t size) {
+  if (Injected(*this, CallKind::AllocateBlock) || Blocks.size() >= BlockLimit) {
+    Record(*this, CallKind::AllocateBlock, -1, size, 0, 0);
+    return nullptr;
+  }
+  // The blocks belong to the test host, so that every run's heap is given back with it.
+  Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+  Record(*this, CallKind::AllocateBlock, -1, size, size, 0);
+  return Blocks.back().get();
+}
+
+void TestHost::RestoreHandlers() {
+  ++Counts[static_cast<int>(CallKind::RestoreHandlers)];
+  Record(*this, CallKind::RestoreHandlers, -1, 0, 0, 0);
+}
+
+bool TestHost::BreakRequested() {
+  return Break || Counts[static_cast<int>(CallKind::Read)] >= BreakAfterReads;
+}
+
+void TestHost::Exit(int status) { throw ExitCalled{status}; }
+
+void SetInput(TestHost& host, std::string_view bytes, size_t pieceSize) {
+  host.InputPieces.clear();
+  if (pieceSize == 0) pieceSize = bytes.size();
+  for (size_t at = 0; at < bytes.size(); at += pieceSize)
+    host.InputPieces.emplace_back(bytes.substr(at, pieceSize));
+}
+
+void FailCall(TestHost& host, CallKind kind, uint32_t nth, FailureNumber failure) {
+  host.Inject = Injection{};
+  host.Inject.Kind = kind;
+  host.Inject.Nth = nth;
+  host.Inject.Failure = failure;
+}
+
+void ShortenWrite(TestHost& host, uint32_t nth, size_t count) {
+  FailCall(host, CallKind::Write, nth, 0);
+  host.Inject.ShortCount = count;
+}
+
+std::vector<size_t> CallSizes(const TestHost& host, CallKind kind, int handle) {
+  std::vector<size_t> sizes;
+  for (const HostCall& call : host.Calls)
+    if (call.Kind == kind && call.Handle == handle) sizes.push_back(call.Size);
+  return sizes;
+}
+
+void EndSearch(TestHost& host) {
+  if (host.LastSearch == nullptr) return;
+  while (SystemHost().FindNext(*host.LastSearch)) {
+  }
+  host.LastSearch = nullptr;
+}

@@ -1,0 +1,119 @@
+// TestHost: the host layer for tests and for whole in-process runs. Files, directories and
+// memory figures come from the real host; the standard input and output are strings; the Nth
+// call of a chosen kind can be made to fail; every call is recorded; and Exit throws, so that a
+// test can run a job to its end and catch how it ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/host.h"
+
+// The kinds of call that are counted and recorded; all but RestoreHandlers can be failed.
+enum class CallKind : uint8_t {
+  OpenRead,
+  Create,
+  Read,
+  Write,
+  Close,
+  Search,  // FindFirst and FindNext share one count: the first search is call 1
+  AllocateBlock,
+  RestoreHandlers,
+};
+inline constexpr int CallKindCount = 8;
+
+const char* CallKindName(CallKind kind);
+
+struct HostCall {
+  CallKind Kind;
+  int Handle;              // -1 for calls without a handle
+  size_t Size;             // bytes asked for: a read, a write, a block
+  size_t Done;             // bytes moved, or 1 for a search that found a name
+  FailureNumber Failure;   // what the call answered
+};
+
+// One planned failure: the Nth call of Kind answers Failure. A Write with Failure 0 is cut
+// short instead: it takes ShortCount bytes (at most one less than asked) and reports success.
+struct Injection {
+  CallKind Kind = CallKind::OpenRead;
+  uint32_t Nth = 0;  // 0: nothing is injected
+  FailureNumber Failure = 0;
+  size_t ShortCount = 0;
+  bool Reached = false;
+  size_t OutputAtInjection = 0;  // length of Output when the injected call was made
+};
+
+// Thrown by Exit: the status the run ended with.
+struct ExitCalled {
+  int Status;
+};
+
+struct TestHost final : Host {
+  // The standard input, taken piece by piece: a read never crosses into the next piece, so the
+  // pieces decide where the refills of the reader fall. An empty piece is one read that finds
+  // no data, as a console's end of input is, with more input after it.
+  std::deque<std::string> InputPieces;
+  // Whether the standard output counts as a console (written out at every statement end).
+  bool OutputIsDevice = true;
+  // Every memory figure is at most this.
+  uint64_t MemoryCap = UINT64_MAX;
+  // AllocateBlock fails once this many blocks have been given.
+  size_t BlockLimit = SIZE_MAX;
+  // BreakRequested answers true when Break is set, or once this many reads have been made.
+  bool Break = false;
+  uint32_t BreakAfterReads = UINT32_MAX;
+  Injection Inject;
+
+  std::string Output;  // everything written to the standard output
+  std::vector<HostCall> Calls;
+  uint32_t Counts[CallKindCount] = {};
+
+  TestHost() = default;
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+  ~TestHost() override;
+
+  FailureNumber OpenRead(std::string_view name, int& handle) override;
+  FailureNumber Create(std::string_view name, int& handle) override;
+  FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
+  FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override;
+  FailureNumber Close(int handle) override;
+  bool IsCharacterDevice(int handle) override;
+  bool IsRegularFile(int handle) override;
+  bool IdentifyHandle(int handle, FileIdentity& identity) override;
+  bool IdentifyName(std::string_view name, FileIdentity& identity) override;
+  bool FindFirst(std::string_view pattern, DirSearch& search) override;
+  bool FindNext(DirSearch& search) override;
+  MemoryFigures QueryMemory() override;
+  void* AllocateBlock(size_t size) override;
+  void InstallHandlers() override {}
+  void RestoreHandlers() override;
+  bool BreakRequested() override;
+  [[noreturn]] void Exit(int status) override;
+
+  // What a run leaves behind when it stops in the middle: real handles still open, a search
+  // still going, the blocks of its heap. The destructor gives them back.
+  std::set<int> OpenHandles;
+  DirSearch* LastSearch = nullptr;
+  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+};
+
+// The standard input as one text, cut into pieces of PieceSize bytes (0: one piece).
+void SetInput(TestHost& host, std::string_view bytes, size_t pieceSize = 0);
+
+// Plans the failure of the Nth call of Kind with Failure.
+void FailCall(TestHost& host, CallKind kind, uint32_t nth, FailureNumber failure);
+// Plans the Nth write to be cut short to Count bytes.
+void ShortenWrite(TestHost& host, uint32_t nth, size_t count);
+
+// The sizes asked for by the recorded calls of Kind on Handle, in order.
+std::vector<size_t> CallSizes(const TestHost& host, CallKind kind, int handle);
+
+// Ends a search that a stopped run left open, while the DirSearch it used still exists.
+void EndSearch(TestHost& host);

@@ -1,0 +1,43 @@
+// The console and report texts the end-to-end tests expect, and the one line of the console
+// whose figure depends on the machine: the capacity line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+inline constexpr std::string_view BannerLine =
+    " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder \r\n";
+// Stands for the capacity line in an expected console text; see MaskCapacity.
+inline constexpr std::string_view CapacityMark = "<capacity line>\r\n";
+inline constexpr std::string_view ReportHeadings = "  ***** Function/Procedure XREF *****\r\n \r\n";
+
+// The banner and the capacity line, as every run that gets started prints them.
+std::string Head();
+// "* * * Processing file -> " and the display name: the open progress line.
+std::string Opening(std::string_view displayName);
+// A complete progress line.
+std::string Progress(std::string_view displayName, uint64_t lines);
+std::string Totals(uint64_t lines, uint64_t found);
+std::string Aborted(std::string_view name);  // "Could not open NAME", "Program Aborted"
+
+// Output with its second line replaced by CapacityMark when that line is a well-formed
+// capacity line: the figure right-aligned in 6 columns (or wider when it has more digits),
+// then the fixed text. Anything else is left as it is, so that a comparison shows it.
+std::string MaskCapacity(std::string_view out);
+// The figure of the capacity line, when the second line is one.
+std::optional<uint64_t> CapacityFigure(std::string_view out);
+
+// A decimal number without sign or leading zeros, and nothing else.
+std::optional<uint64_t> DecimalNumber(std::string_view text);
+// The two numbers of exactly the two total lines.
+std::optional<std::pair<uint64_t, uint64_t>> ParseTotals(std::string_view text);
+// Whether Text is exactly "Runtime error NNN at SSSS:OOOO." and CR LF, with Number as NNN and
+// upper-case hexadecimal digits in the location.
+bool IsFailureLine(std::string_view text, std::string_view number);
+
+// One report line: the name padded to 20, the file name padded to 12, the line number
+// right-aligned in 5, each two spaces apart, then the kind letter.
+std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind);

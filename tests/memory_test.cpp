@@ -1,0 +1,136 @@
+// Running out of memory for declarations, through the real binary under an address-space
+// limit: the run ends in order with the out-of-memory line and the totals so far, and no report.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/console_text.h"
+#include "tests/run_tool.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+constexpr rlim_t MiB = 1 << 20;
+constexpr uint64_t EntrySize = 57;  // the bytes one entry is accounted at in the estimate
+
+// A source of Count lines, each declaring another procedure.
+std::string ManyDeclarations(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "PROC P" + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The address space the tool occupies once started: taken while it waits for its list.
+uint64_t StartedAddressSpace() {
+  Sandbox box;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+  Child child = Launch(box, WithArgs({"@"}).InputFromFd(fds[0]));
+  ::close(fds[0]);
+  uint64_t size = WaitUntilBlocked(child, std::chrono::seconds(5)) ? AddressSpaceOf(child) : 0;
+  ::kill(child.Pid, SIGKILL);
+  Finish(child);
+  ::close(fds[1]);
+  return size;
+}
+
+// The capacity figure of a run under an address-space limit.
+std::optional<uint64_t> FigureUnder(rlim_t limit) {
+  Sandbox box;
+  WriteFile(box, "A.PRG", "PROC A\r\n");
+  RunResult run = RunTool(box, WithArgs({"A.PRG"}).LimitAddressSpace(limit));
+  EXPECT_EQ(run.ExitCode, 0) << "signal " << run.Signal;
+  return CapacityFigure(run.Out);
+}
+
+// Checks the console of a run that ran out of memory while reading Display, every line of it
+// a declaration; returns the number of declarations kept.
+uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display, uint64_t declared) {
+  EXPECT_EQ(run.ExitCode, 1) << "signal " << run.Signal;
+  EXPECT_EQ(run.Err, "");
+  const std::string prefix = Head() + Opening(display) +
+                             "Out of memory, Unable to continue process (Too many functions)\r\n";
+  std::string out = MaskCapacity(run.Out);
+  std::optional<std::pair<uint64_t, uint64_t>> totals;
+  if (out.compare(0, prefix.size(), prefix) == 0) totals = ParseTotals(std::string_view(out).substr(prefix.size()));
+  if (!totals) {
+    ADD_FAILURE() << "unexpected console:\n" << out;
+    return 0;
+  }
+  auto [lines, found] = *totals;
+  // The line whose declaration found no memory was read and counted; its entry was not.
+  EXPECT_EQ(lines, found + 1);
+  EXPECT_LT(found, declared);
+  return found;
+}
+
+// The capacity figure is what fits in the room left under the limit: the address space the
+// tool already occupies is not part of it.
+TEST(OutOfMemoryTest, CapacityLeavesOutTheSpaceAlreadyInUse) {
+  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  uint64_t used = StartedAddressSpace();
+  ASSERT_GT(used, 0u);
+  const rlim_t limit = 64 * MiB;
+  std::optional<uint64_t> figure = FigureUnder(limit);
+  ASSERT_TRUE(figure);
+  // Rounding to the nearest may add one entry.
+  EXPECT_LE(*figure * EntrySize, limit - used + EntrySize)
+      << "the estimate promises the " << used << " bytes the tool already occupies";
+}
+
+// A limit just above what the tool needs to run, found from the capacity figure under a
+// generous limit: the room the estimate counted there, less what it should count now.
+TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
+  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  const rlim_t generous = 64 * MiB;
+  std::optional<uint64_t> figure = FigureUnder(generous);
+  std::optional<uint64_t> wider = FigureUnder(generous + 8 * MiB);
+  ASSERT_TRUE(figure && wider);
+  if (*wider * EntrySize < *figure * EntrySize + 8 * MiB - 2 * EntrySize)
+    GTEST_SKIP() << "another memory figure of this machine is tighter than the limit";
+  // Everything under the limit that is not room for entries: the tool itself and its reserve.
+  const rlim_t occupied = generous - static_cast<rlim_t>(*figure * EntrySize);
+  const rlim_t tight = occupied + 4096;  // room for a few dozen entries at most
+
+  Sandbox box;
+  WriteFile(box, "MANY.PRG", ManyDeclarations(3000));
+  RunResult run = RunTool(box, WithArgs({"MANY.PRG"}).LimitAddressSpace(tight));
+  std::optional<uint64_t> tightFigure = CapacityFigure(run.Out);
+  ASSERT_TRUE(tightFigure) << run.Out;
+  EXPECT_LE(*tightFigure, 4096 / EntrySize + 2);
+  uint64_t found = ExpectOutOfMemoryStop(run, "Many.prg", 3000);
+  EXPECT_LE(found, 4096 / EntrySize + 2);
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
+}
+
+// A limit that leaves the process little more than it occupies at start, found without the
+// estimate: wherever the budget or the host's allocator puts the end, the run ends in order.
+TEST(OutOfMemoryTest, LimitJustAboveTheStartEndsTheRunInOrder) {
+  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  uint64_t used = StartedAddressSpace();
+  ASSERT_GT(used, 0u);
+  Sandbox box;
+  const int declared = 20000;
+  WriteFile(box, "MANY.PRG", ManyDeclarations(declared));
+  RunResult run = RunTool(box, WithArgs({"MANY.PRG"}).LimitAddressSpace(used + 256 * 1024));
+  ExpectOutOfMemoryStop(run, "Many.prg", declared);
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
+}
+
+}  // namespace

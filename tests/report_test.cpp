@@ -1,0 +1,232 @@
+// The cross-reference report: its bytes, the order of its lines, its name, when it cannot or
+// must not be written, and numbers beyond the old 16-bit and five-digit limits.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/console_text.h"
+#include "tests/expect_run.h"
+#include "tests/run_tool.h"
+#include "tests/source_text.h"
+
+namespace {
+
+TEST(ReportTest, TwoSourceExample) {
+  Sandbox box;
+  WriteFile(box, "MAIN.PRG", NumberedSource(20, {{3, "PROCEDURE Init"}, {12, "FUNCTION Main"}}));
+  WriteFile(box, "UTIL.PRG", NumberedSource(150, {{140, "FUNCTION OpenDbf"}}));
+  WriteFile(box, "SOURCES.LST", DosText({"MAIN.PRG", "UTIL.PRG"}));
+  RunResult run = RunTool(box, WithArgs({"@SOURCES.LST"}));
+  ExpectRun(run, Head() + Progress("Main.prg", 20) + Progress("Util.prg", 150) + Totals(170, 3), 0);
+  EXPECT_EQ(ReadFile(box, "MAIN.FUN"),
+            "  ***** Function/Procedure XREF *****\r\n"
+            " \r\n"
+            "Init                  Main.prg          3  P\r\n"
+            "Main                  Main.prg         12  F\r\n"
+            "OpenDbf               Util.prg        140  F\r\n");
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"MAIN.FUN", "MAIN.PRG", "SOURCES.LST", "UTIL.PRG"}));
+}
+
+TEST(ReportTest, NoDeclarationsGivesTheHeadingsOnly) {
+  Sandbox box;
+  WriteFile(box, "EMPTY.PRG", DosText({"* STATIC FUNCTION Hidden", "functions x", "RETURN"}));
+  ExpectRun(RunTool(box, WithArgs({"EMPTY.PRG"})), Head() + Progress("Empty.prg", 3) + Totals(3, 0), 0);
+  EXPECT_EQ(ReadFile(box, "EMPTY.FUN"), "  ***** Function/Procedure XREF *****\r\n \r\n");
+}
+
+TEST(ReportTest, Order) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;  // the source, one declaration a line
+    std::vector<std::string> names;  // the report's names, top to bottom
+    std::vector<int> lineNumbers;
+  };
+  const Case cases[] = {
+      {"equal names keep the order found", {"PROCEDURE Init", "FUNCTION INIT", "proc init"},
+       {"Init", "INIT", "init"}, {1, 2, 3}},
+      {"a prefix is less", {"FUNCTION Beta", "FUNCTION alpha2", "FUNCTION Alpha"},
+       {"Alpha", "alpha2", "Beta"}, {3, 2, 1}},
+      {"underscore between digits and letters",
+       {"FUNC Zed", "FUNC _under", "FUNC 9nine", "FUNC abc", "FUNC Under"},
+       {"9nine", "_under", "abc", "Under", "Zed"}, {3, 2, 4, 5, 1}},
+      {"an empty name first", {"FUNCTION Zeta", "PROC", "PROC   ", "FUNCTION A"},
+       {"", "", "A", "Zeta"}, {2, 3, 4, 1}},
+      {"capital A with diaeresis orders as the small one",
+       {"FUNCTION \x85x", "FUNCTION \x8e" "b", "FUNCTION \x84" "a", "FUNCTION Zed"},
+       {"Zed", "\x84" "a", "\x8e" "b", "\x85x"}, {4, 3, 2, 1}},
+      {"names equal once cut to 20 keep the order found",
+       {"FUNCTION LongNameNumberOne_XY_B", "FUNCTION LongNameNumberOne_XY_A", "FUNCTION LongNameNumber"},
+       {"LongNameNumber", "LongNameNumberOne_XY", "LongNameNumberOne_XY"}, {3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    WriteFile(box, "S.PRG", DosText(c.lines));
+    ExpectRun(RunTool(box, WithArgs({"S.PRG"})),
+              Head() + Progress("S.prg", c.lines.size()) + Totals(c.lines.size(), c.lines.size()), 0);
+    std::string report(ReportHeadings);
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const std::string& line = c.lines[static_cast<size_t>(c.lineNumbers[i] - 1)];
+      char kind = line[0] == 'P' || line[0] == 'p' ? 'P' : 'F';
+      report += ReportLine(c.names[i], "S.prg", static_cast<uint64_t>(c.lineNumbers[i]), kind);
+    }
+    EXPECT_EQ(ReadFile(box, "S.FUN"), report);
+  }
+}
+
+TEST(ReportTest, NameOfTheReport) {
+  struct Case {
+    std::string source;  // the argument; a "/" makes the file inside a directory
+    std::string dir;     // that directory, or empty
+    std::string display;
+    std::string report;
+  };
+  // Only the backslash separates directories in a report name; on this host it is an
+  // ordinary character of a file name.
+  const Case cases[] = {
+      {"MAIN", "", "Main", "MAIN.FUN"},
+      {"MAIN.PRG", "", "Main.prg", "MAIN.FUN"},
+      {"MAIN.", "", "Main.", "MAIN.FUN"},
+      {"main.prg", "", "Main.prg", "main.FUN"},
+      {"A.B.PRG", "", "A.b.prg", "A.B.FUN"},
+      {".PRG", "", ".prg", ".FUN"},
+      {"SUB.DIR\\MAIN.PRG", "", "Sub.dir\\main.prg", "SUB.DIR\\MAIN.FUN"},
+      {"SUB.D\\MAIN", "", "Sub.d\\main", "SUB.D\\MAIN.FUN"},
+      {"sub.d/x", "sub.d", "Sub.d/x", "sub.FUN"},
+      {"sub/A.PRG", "sub", "Sub/a.prg", "sub/A.FUN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Sandbox box;
+    if (!c.dir.empty()) MakeDir(box, c.dir);
+    WriteFile(box, c.source, DosText({"PROC P"}));
+    RunResult run = RunTool(box, WithArgs({c.source}));
+    ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
+    ASSERT_TRUE(Exists(box, c.report));
+    EXPECT_EQ(ReadFile(box, c.report), std::string(ReportHeadings) + ReportLine("P", c.display, 1, 'P'));
+    // Nothing else was created.
+    std::vector<std::string> expected{c.dir.empty() ? c.source : c.dir};
+    if (c.report.find('/') == std::string::npos) expected.push_back(c.report);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListDir(box), expected);
+  }
+}
+
+TEST(ReportTest, NamedAfterTheFirstListEntryWithItsDirectory) {
+  Sandbox box;
+  MakeDir(box, "sub.d");
+  WriteFile(box, "sub.d/UTIL.PRG", DosText({"FUNCTION OpenDbf"}));
+  WriteFile(box, "MAIN.PRG", DosText({"FUNCTION Main"}));
+  WriteFile(box, "ALL.LST", DosText({"sub.d/UTIL.PRG", "MAIN.PRG"}));
+  RunResult run = RunTool(box, WithArgs({"@ALL.LST"}));
+  ExpectRun(run, Head() + Progress("Sub.d/util.prg", 1) + Progress("Main.prg", 1) + Totals(2, 2), 0);
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"ALL.LST", "MAIN.PRG", "sub.d"}));
+  EXPECT_EQ(ListDir(box, "sub.d"), (std::vector<std::string>{"UTIL.FUN", "UTIL.PRG"}));
+  EXPECT_EQ(ReadFile(box, "sub.d/UTIL.FUN"),
+            std::string(ReportHeadings) + ReportLine("Main", "Main.prg", 1, 'F') +
+                "OpenDbf               Sub.d/util.prg      1  F\r\n");
+}
+
+TEST(ReportTest, ExistingReportIsReplaced) {
+  Sandbox box;
+  WriteFile(box, "MAIN.PRG", DosText({"FUNCTION Main"}));
+  WriteFile(box, "MAIN.FUN", std::string(500, 'z'));
+  ExpectRun(RunTool(box, WithArgs({"MAIN.PRG"})), Head() + Progress("Main.prg", 1) + Totals(1, 1), 0);
+  EXPECT_EQ(ReadFile(box, "MAIN.FUN"), std::string(ReportHeadings) + ReportLine("Main", "Main.prg", 1, 'F'));
+}
+
+TEST(ReportTest, ReportThatCannotBeCreated) {
+  Sandbox box;
+  WriteFile(box, "X.PRG", DosText({"FUNCTION F", "PROC P"}));
+  MakeDir(box, "X.FUN");
+  // All sources are read first; then neither a report nor the totals.
+  ExpectRun(RunTool(box, WithArgs({"X.PRG"})), Head() + Progress("X.prg", 2) + Aborted("X.FUN"), 1);
+  EXPECT_EQ(ListDir(box, "X.FUN"), std::vector<std::string>{});
+}
+
+// The report must never overwrite a file the run has read.
+TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;  // after the banner and the capacity line, up to the refusal
+    std::string report;
+    std::string stdinFile;  // a sandbox file as standard input, or empty
+  };
+  const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
+  const Case cases[] = {
+      {"the source itself", {"NOTES.FUN"}, Progress("Notes.fun", 1), "NOTES.FUN", ""},
+      {"33 characters without a dot", {long33}, Progress("Abcdefghijklmnopqrstuvwxyz0123456", 1), long33, ""},
+      {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
+      {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
+      {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
+      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const std::string keep = DosText({"FUNCTION Keep"});
+    for (const std::string& name : {std::string("NOTES.FUN"), long33, std::string(".FUN")})
+      WriteFile(box, name, keep);
+    WriteFile(box, "A.PRG", DosText({"FUNCTION A"}));
+    WriteFile(box, "A.FUN", DosText({"A.PRG"}));
+    WriteFile(box, "L.LST", DosText({"A.PRG", "A.FUN"}));
+    WriteFile(box, "LINKED.PRG", keep);
+    ASSERT_EQ(::link(box.Path("LINKED.PRG").c_str(), box.Path("LINKED.FUN").c_str()), 0);
+    std::vector<std::string> before = ListDir(box);
+    std::string reportBefore = ReadFile(box, c.report);
+
+    RunOptions options = WithArgs(c.args);
+    if (!c.stdinFile.empty()) options.InputFromFile(c.stdinFile);
+    RunResult run = RunTool(box, options);
+    ExpectRun(run,
+              Head() + c.console + "Report file " + c.report +
+                  " is one of the sources, not overwritten\r\nProgram Aborted\r\n",
+              1);
+    EXPECT_EQ(ListDir(box), before);
+    EXPECT_EQ(ReadFile(box, c.report), reportBefore);
+  }
+}
+
+TEST(ReportTest, LineNumbersPast99999WidenTheirLine) {
+  Sandbox box;
+  WriteFile(box, "BIG.PRG",
+            NumberedSource(100005, {{9, "PROC Nine"}, {99999, "FUNCTION Edge"}, {100001, "FUNCTION Far"}}));
+  ExpectRun(RunTool(box, WithArgs({"BIG.PRG"})), Head() + Progress("Big.prg", 100005) + Totals(100005, 3), 0);
+  EXPECT_EQ(ReadFile(box, "BIG.FUN"),
+            std::string(ReportHeadings) +
+                "Edge                  Big.prg       99999  F\r\n"
+                "Far                   Big.prg       100001  F\r\n"
+                "Nine                  Big.prg           9  P\r\n");
+}
+
+TEST(ReportTest, CountersPast65535) {
+  Sandbox box;
+  // Two sources of 40,000 and 30,000 lines, every line a declaration.
+  std::string first, second;
+  for (int i = 0; i < 40000; ++i) first += "PROC A\r\n";
+  for (int i = 0; i < 30000; ++i) second += "PROC B\r\n";
+  WriteFile(box, "ONE.PRG", first);
+  WriteFile(box, "TWO.PRG", second);
+  WriteFile(box, "L.LST", DosText({"ONE.PRG", "TWO.PRG"}));
+  ExpectRun(RunTool(box, WithArgs({"@L.LST"})),
+            Head() + Progress("One.prg", 40000) + Progress("Two.prg", 30000) + Totals(70000, 70000), 0);
+  std::string report = ReadFile(box, "ONE.FUN");
+  ASSERT_EQ(report.size(), ReportHeadings.size() + 70000 * 46);
+  // Equal names in the order found: the last line is the last declaration of the second file.
+  EXPECT_EQ(report.substr(report.size() - 46), ReportLine("B", "Two.prg", 30000, 'P'));
+  EXPECT_EQ(report.substr(ReportHeadings.size() + 39999 * 46, 46), ReportLine("A", "One.prg", 40000, 'P'));
+}
+
+TEST(ReportTest, SingleSourceOf70000Lines) {
+  Sandbox box;
+  WriteFile(box, "LONG.PRG", NumberedSource(70000, {{70000, "FUNCTION Last"}}));
+  ExpectRun(RunTool(box, WithArgs({"LONG.PRG"})), Head() + Progress("Long.prg", 70000) + Totals(70000, 1), 0);
+  EXPECT_EQ(ReadFile(box, "LONG.FUN"), std::string(ReportHeadings) + ReportLine("Last", "Long.prg", 70000, 'F'));
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+// The child-process harness of the end-to-end tests: fork and execve of the built tool, pipes
+// pumped with poll, and a kill at the deadline so that no test can hang.
+#include "tests/run_tool.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#ifndef TOLVARN_BINARY
+#error "TOLVARN_BINARY must name the built tool"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::string Resolve(const Sandbox& box, const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : box.Path(path);
+}
+
+// Writes what the input pipe takes now; closes it once everything is written, so that the
+// tool sees the end of its input.
+void FeedInput(Child& child) {
+  while (child.InFd >= 0 && child.PendingAt < child.Pending.size()) {
+    ssize_t n = ::write(child.InFd, child.Pending.data() + child.PendingAt,
+                        child.Pending.size() - child.PendingAt);
+    if (n > 0) {
+      child.PendingAt += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    CloseFd(child.InFd);  // the tool closed its end: the rest cannot be delivered
+    return;
+  }
+  CloseFd(child.InFd);
+}
+
+// Reads what is there now; false once the writer has gone.
+bool Drain(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+// One round of poll over the child's pipes, waiting at most until Until.
+void Pump(Child& child, Clock::time_point until) {
+  pollfd fds[3];
+  int count = 0;
+  if (child.InFd >= 0) fds[count++] = pollfd{child.InFd, POLLOUT, 0};
+  if (child.OutFd >= 0) fds[count++] = pollfd{child.OutFd, POLLIN, 0};
+  if (child.ErrFd >= 0) fds[count++] = pollfd{child.ErrFd, POLLIN, 0};
+  if (count == 0) return;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+  int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+  if (::poll(fds, static_cast<nfds_t>(count), timeout) <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == child.InFd) {
+      FeedInput(child);
+    } else if (fds[i].fd == child.OutFd) {
+      if (!Drain(child.OutFd, child.Result.Out)) CloseFd(child.OutFd);
+    } else if (fds[i].fd == child.ErrFd) {
+      if (!Drain(child.ErrFd, child.Result.Err)) CloseFd(child.ErrFd);
+    }
+  }
+}
+
+// Runs in the child between fork and execve: only async-signal-safe calls.
+[[noreturn]] void StartChild(const char* dir, int in, int out, int err, bool closeIn,
+                             bool closeOut, const RunOptions& options, char* const argv[]) {
+  if (in >= 0 && ::dup2(in, 0) < 0) ::_exit(126);
+  if (out >= 0 && ::dup2(out, 1) < 0) ::_exit(126);
+  if (::dup2(err, 2) < 0) ::_exit(126);
+  if (closeIn) ::close(0);
+  if (closeOut) ::close(1);
+  if (::chdir(dir) != 0) ::_exit(126);
+  // The tool starts with the signal state of a shell's child, whatever the test runner set.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  ::sigaction(SIGINT, &plain, nullptr);
+  ::sigaction(SIGPIPE, &plain, nullptr);
+  ::sigaction(SIGXFSZ, &plain, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.FileSizeLimit) {
+    struct rlimit limit {*options.FileSizeLimit, *options.FileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  if (options.AddressSpaceLimit) {
+    struct rlimit limit {*options.AddressSpaceLimit, *options.AddressSpaceLimit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
+  ::execve(argv[0], argv, environ);
+  ::_exit(127);
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  char pattern[] = "/tmp/tolvarn-e2e-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    ADD_FAILURE() << Errno("mkdtemp");
+    return;
+  }
+  Dir = pattern;
+}
+
+Sandbox::~Sandbox() {
+  if (!Dir.empty()) ::nftw(Dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string Sandbox::Path(std::string_view name) const {
+  return name.empty() ? Dir : Dir + "/" + std::string(name);
+}
+
+void WriteFile(const Sandbox& box, std::string_view name, std::string_view bytes) {
+  std::string path = box.Path(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << Errno(("open " + path).c_str());
+    return;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ADD_FAILURE() << Errno(("write " + path).c_str());
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+void MakeDir(const Sandbox& box, std::string_view name) {
+  std::string path = box.Path(name);
+  if (::mkdir(path.c_str(), 0755) != 0) ADD_FAILURE() << Errno(("mkdir " + path).c_str());
+}
+
+bool Exists(const Sandbox& box, std::string_view name) {
+  struct stat st;
+  return ::lstat(box.Path(name).c_str(), &st) == 0;
+}
+
+std::string ReadFile(const Sandbox& box, std::string_view name) {
+  std::string path = box.Path(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << Errno(("open " + path).c_str());
+    return {};
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<std::string> ListDir(const Sandbox& box, std::string_view name) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(box.Path(name).c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << Errno(("opendir " + box.Path(name)).c_str());
+    return names;
+  }
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunOptions WithArgs(std::vector<std::string> args) {
+  RunOptions options;
+  options.Args = std::move(args);
+  return options;
+}
+
+RunOptions& RunOptions::FeedInput(std::string bytes) {
+  Input = InputFrom::Bytes;
+  InputBytes = std::move(bytes);
+  return *this;
+}
+
+RunOptions& RunOptions::InputFromFile(std::string path) {
+  Input = InputFrom::File;
+  InputPath = std::move(path);
+  return *this;
+}
+
+RunOptions& RunOptions::InputFromFd(int fd) {
+  Input = InputFrom::Descriptor;
+  InputFd = fd;
+  return *this;
+}
+
+RunOptions& RunOptions::CloseInput() {
+  Input = InputFrom::Closed;
+  return *this;
+}
+
+RunOptions& RunOptions::OutputToFile(std::string path) {
+  Output = OutputTo::File;
+  OutputPath = std::move(path);
+  return *this;
+}
+
+RunOptions& RunOptions::OutputToFd(int fd) {
+  Output = OutputTo::Descriptor;
+  OutputFd = fd;
+  return *this;
+}
+
+RunOptions& RunOptions::CloseOutput() {
+  Output = OutputTo::Closed;
+  return *this;
+}
+
+RunOptions& RunOptions::LimitAddressSpace(rlim_t bytes) {
+  AddressSpaceLimit = bytes;
+  return *this;
+}
+
+RunOptions& RunOptions::LimitFileSize(rlim_t bytes) {
+  FileSizeLimit = bytes;
+  return *this;
+}
+
+Child Launch(const Sandbox& box, const RunOptions& options) {
+  Child child;
+  child.Deadline = Clock::now() + options.Timeout;
+  // The parent survives a tool that stops reading its input early.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::string binary = TOLVARN_BINARY;
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), options.Args.begin(), options.Args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int in = -1, out = -1;
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  switch (options.Input) {
+    case InputFrom::Null:
+      in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      break;
+    case InputFrom::Bytes:
+      if (::pipe2(inPipe, O_CLOEXEC) != 0) ADD_FAILURE() << Errno("pipe2");
+      in = inPipe[0];
+      child.InFd = inPipe[1];
+      child.Pending = options.InputBytes;
+      SetNonBlocking(child.InFd);
+      // What the pipe holds is written before the tool starts, so that its reads see the
+      // bytes in the same pieces on every run.
+      FeedInput(child);
+      break;
+    case InputFrom::File:
+      in = ::open(Resolve(box, options.InputPath).c_str(), O_RDONLY | O_CLOEXEC);
+      if (in < 0) ADD_FAILURE() << Errno(("open " + options.InputPath).c_str());
+      break;
+    case InputFrom::Closed:
+      break;
+    case InputFrom::Descriptor:
+      in = options.InputFd;
+      break;
+  }
+  switch (options.Output) {
+    case OutputTo::Capture:
+      if (::pipe2(outPipe, O_CLOEXEC) != 0) ADD_FAILURE() << Errno("pipe2");
+      out = outPipe[1];
+      child.OutFd = outPipe[0];
+      break;
+    case OutputTo::File:
+      out = ::open(Resolve(box, options.OutputPath).c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0) ADD_FAILURE() << Errno(("open " + options.OutputPath).c_str());
+      break;
+    case OutputTo::Closed:
+      break;
+    case OutputTo::Descriptor:
+      out = options.OutputFd;
+      break;
+  }
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) ADD_FAILURE() << Errno("pipe2");
+  child.ErrFd = errPipe[0];
+
+  pid_t pid = ::fork();
+  if (pid == 0)
+    StartChild(box.Dir.c_str(), in, out, errPipe[1], options.Input == InputFrom::Closed,
+               options.Output == OutputTo::Closed, options, argv.data());
+  if (pid < 0) ADD_FAILURE() << Errno("fork");
+  child.Pid = pid;
+
+  // The child holds its own copies now; descriptors the caller passed stay the caller's.
+  if (options.Input != InputFrom::Descriptor && in >= 0) ::close(in);
+  if (options.Output != OutputTo::Descriptor && out >= 0) ::close(out);
+  ::close(errPipe[1]);
+  if (child.OutFd >= 0) SetNonBlocking(child.OutFd);
+  SetNonBlocking(child.ErrFd);
+  if (pid < 0) {
+    CloseFd(child.InFd);
+    CloseFd(child.OutFd);
+    CloseFd(child.ErrFd);
+  }
+  return child;
+}
+
+bool WaitForOutput(Child& child, std::string_view text, std::chrono::milliseconds wait) {
+  Clock::time_point until = std::min(Clock::now() + wait, child.Deadline);
+  for (;;) {
+    if (child.Result.Out.find(text) != std::string::npos) return true;
+    if (Clock::now() >= until || child.OutFd < 0) return false;
+    Pump(child, until);
+  }
+}
+
+RunResult Finish(Child& child) {
+  if (child.Pid < 0) return child.Result;
+  // Output first: a child blocked on a full pipe would never exit.
+  while ((child.OutFd >= 0 || child.ErrFd >= 0) && Clock::now() < child.Deadline)
+    Pump(child, child.Deadline);
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(child.Pid, &status, WNOHANG);
+    if (done == child.Pid) break;
+    if (done < 0 && errno != EINTR) {
+      ADD_FAILURE() << Errno("waitpid");
+      break;
+    }
+    if (Clock::now() >= child.Deadline && !child.Result.TimedOut) {
+      child.Result.TimedOut = true;
+      ::kill(child.Pid, SIGKILL);
+    }
+    struct timespec pause {0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) child.Result.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) child.Result.Signal = WTERMSIG(status);
+  // What the child wrote before it ended is kept even after a kill.
+  if (child.OutFd >= 0) Drain(child.OutFd, child.Result.Out);
+  if (child.ErrFd >= 0) Drain(child.ErrFd, child.Result.Err);
+  CloseFd(child.InFd);
+  CloseFd(child.OutFd);
+  CloseFd(child.ErrFd);
+  child.Pid = -1;
+  EXPECT_FALSE(child.Result.TimedOut) << "tolvarn was killed at its deadline";
+  return child.Result;
+}
+
+namespace {
+
+std::string ProcFile(pid_t pid, const char* name) {
+  std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// The state letter of /proc/PID/stat: it follows the command name in parentheses.
+char StateOf(pid_t pid) {
+  std::string stat = ProcFile(pid, "stat");
+  size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+}  // namespace
+
+bool WaitUntilBlocked(Child& child, std::chrono::milliseconds wait) {
+  Clock::time_point until = std::min(Clock::now() + wait, child.Deadline);
+  for (;;) {
+    // The command name changes at the execve, so a sleeping fork of the test does not count.
+    if (ProcFile(child.Pid, "comm") == "tolvarn\n" && StateOf(child.Pid) == 'S') return true;
+    if (Clock::now() >= until) return false;
+    Pump(child, std::min(until, Clock::now() + std::chrono::milliseconds(5)));
+    if (child.OutFd < 0 && child.ErrFd < 0) {
+      struct timespec pause {0, 2'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+uint64_t AddressSpaceOf(const Child& child) {
+  std::string status = ProcFile(child.Pid, "status");
+  size_t at = status.find("\nVmSize:");
+  if (at == std::string::npos) return 0;
+  return std::strtoull(status.c_str() + at + 8, nullptr, 10) * 1024;  // strtoull skips the tab
+}
+
+RunResult RunTool(const Sandbox& box, const RunOptions& options) {
+  Child child = Launch(box, options);
+  return Finish(child);
+}
+
+std::string DosText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string DosTextNoFinalEnd(const std::vector<std::string>& lines) {
+  std::string text = DosText(lines);
+  if (!lines.empty()) text.resize(text.size() - 2);
+  return text;
+}

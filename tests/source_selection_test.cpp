@@ -1,0 +1,271 @@
+// Which sources a run reads: the "*.PRG" search, one named file, a list file, the standard
+// input standing in for an empty name, and how each source is shown on the console.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/console_text.h"
+#include "tests/expect_run.h"
+#include "tests/run_tool.h"
+#include "tests/source_text.h"
+
+namespace {
+
+// The console lines of a run, each with its CR LF.
+std::vector<std::string> SplitLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find("\r\n", start);
+    end = end == std::string::npos ? out.size() : end + 2;
+    lines.push_back(out.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+void WriteTwoSources(const Sandbox& box) {
+  WriteFile(box, "A.PRG", DosText({"FUNCTION Alpha", "PROC Aux"}));
+  WriteFile(box, "B.PRG", DosText({"* nothing declared", "RETURN", "PROCEDURE Beta"}));
+}
+
+TEST(SearchModeTest, ConsoleOfTwoSources) {
+  Sandbox box;
+  // 120 and 45 lines, 12 declarations in all.
+  WriteFile(box, "A.PRG",
+            NumberedSource(120, {{1, "FUNCTION Main"},
+                                 {10, "PROCEDURE Init"},
+                                 {20, "func Helper(x)"},
+                                 {30, "proc Draw;"},
+                                 {40, "FUNCTION Open"},
+                                 {50, "FUNCTION Close"},
+                                 {60, "PROCEDURE Save"},
+                                 {120, "PROCEDURE Last"}}));
+  WriteFile(box, "B.PRG",
+            NumberedSource(45, {{1, "FUNCTION Util"},
+                                {2, "FUNCTION Trim"},
+                                {44, "PROC Log"},
+                                {45, "PROC Done"}}));
+  RunResult run = RunTool(box, {});
+
+  std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
+  ASSERT_EQ(lines.size(), 6u) << run.Out;
+  EXPECT_EQ(lines[0], BannerLine);
+  EXPECT_EQ(lines[1], CapacityMark);
+  // The directory's own order decides which file comes first.
+  std::set<std::string> progress{lines[2], lines[3]};
+  EXPECT_EQ(progress, (std::set<std::string>{Progress("A.prg", 120), Progress("B.prg", 45)}));
+  EXPECT_EQ(lines[4], "Total Lines Parsed = 165\r\n");
+  EXPECT_EQ(lines[5], "Functions/Procedures found = 12\r\n");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+
+  // The report is named after the first file found, whichever it was.
+  std::string reportName = lines[2] == Progress("A.prg", 120) ? "A.FUN" : "B.FUN";
+  std::vector<std::string> files{"A.PRG", "B.PRG", reportName};
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(ListDir(box), files);
+  std::string report = ReadFile(box, reportName);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + 12);
+}
+
+TEST(SearchModeTest, OneSourceExactBytes) {
+  Sandbox box;
+  WriteFile(box, "MAIN.PRG", DosText({"FUNCTION Main", "  RETURN", "PROCEDURE Init"}));
+  ExpectRun(RunTool(box, {}), Head() + Progress("Main.prg", 3) + Totals(3, 2), 0);
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"MAIN.FUN", "MAIN.PRG"}));
+}
+
+TEST(SearchModeTest, MatchesALastDotAndPrgInAnyCase) {
+  Sandbox box;
+  for (const char* name : {"A.PRG", "b.prg", ".H.Prg", ".prg", "C.PRGX", "D.TXT", "PRG", "E.PRG.BAK",
+                           "FPRG"})
+    WriteFile(box, name, DosText({"FUNCTION F"}));
+  RunResult run = RunTool(box, {});
+
+  std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
+  ASSERT_EQ(lines.size(), 8u) << run.Out;
+  std::set<std::string> progress(lines.begin() + 2, lines.begin() + 6);
+  EXPECT_EQ(progress, (std::set<std::string>{Progress("A.prg", 1), Progress("B.prg", 1),
+                                             Progress(".h.prg", 1), Progress(".prg", 1)}));
+  EXPECT_EQ(lines[6] + lines[7], Totals(4, 4));
+  EXPECT_EQ(run.ExitCode, 0);
+}
+
+TEST(SingleFileModeTest, ReadsOnlyTheNamedFile) {
+  Sandbox box;
+  WriteTwoSources(box);
+  // Only the first argument counts.
+  RunResult run = RunTool(box, WithArgs({"B.PRG", "A.PRG"}));
+  ExpectRun(run, Head() + Progress("B.prg", 3) + Totals(3, 1), 0);
+  EXPECT_EQ(ReadFile(box, "B.FUN"), std::string(ReportHeadings) + ReportLine("Beta", "B.prg", 3, 'P'));
+  EXPECT_FALSE(Exists(box, "A.FUN"));
+}
+
+TEST(SingleFileModeTest, ArgumentCutTo33Characters) {
+  Sandbox box;
+  const std::string kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EX";  // 33 characters
+  WriteFile(box, kept, DosText({"FUNCTION Long"}));
+  RunResult run = RunTool(box, WithArgs({kept + "TRA_TAIL"}));
+  ExpectRun(run, Head() + Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + Totals(1, 1), 0);
+  // The entry keeps 24 characters of the display name, which widens its line.
+  EXPECT_EQ(ReadFile(box, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.FUN"),
+            std::string(ReportHeadings) +
+                "Long                  Abcdefghijklmnopqrstuvwx      1  F\r\n");
+}
+
+TEST(SingleFileModeTest, EmptyArgumentReadsStandardInput) {
+  Sandbox box;
+  RunResult run = RunTool(box, WithArgs({""}).FeedInput(DosText({"FUNCTION FromPipe", "x", "PROC Second"})));
+  ExpectRun(run, Head() + Progress("", 3) + Totals(3, 2), 0);
+  // The empty name with its extension replaced.
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{".FUN"}));
+  EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) +
+                                       ReportLine("FromPipe", "", 1, 'F') +
+                                       ReportLine("Second", "", 3, 'P'));
+}
+
+TEST(DisplayNameTest, LowerCasedWithAPlainFirstLetterCapitalised) {
+  struct Case {
+    std::string file;
+    std::string display;
+  };
+  const Case cases[] = {
+      {"MAIN.PRG", "Main.prg"},
+      {"main.prg", "Main.prg"},
+      {"1ST.PRG", "1st.prg"},
+      {"_X.PRG", "_x.prg"},
+      {"\x8e" "BC.PRG", "\x84" "bc.prg"},  // capital A with diaeresis folds and stays small
+      {"\x80" "A.PRG", "\x87" "a.prg"},    // capital C with cedilla
+      {"\x99\x9a\xa5.PRG", "\x94\x81\xa4.prg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Sandbox box;
+    WriteFile(box, c.file, DosText({"PROC P"}));
+    RunResult run = RunTool(box, WithArgs({c.file}));
+    ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
+    std::string report = c.file.substr(0, c.file.size() - 3) + "FUN";
+    EXPECT_EQ(ReadFile(box, report), std::string(ReportHeadings) + ReportLine("P", c.display, 1, 'P'));
+  }
+}
+
+TEST(ListModeTest, ReadsTheListedSourcesInOrder) {
+  Sandbox box;
+  WriteTwoSources(box);
+  WriteFile(box, "SOURCES.LST", DosText({"B.PRG", "A.PRG"}));
+  RunResult run = RunTool(box, WithArgs({"@SOURCES.LST"}));
+  ExpectRun(run, Head() + Progress("B.prg", 3) + Progress("A.prg", 2) + Totals(5, 3), 0);
+  // Named after the first entry, not after the list.
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "B.FUN", "B.PRG", "SOURCES.LST"}));
+  EXPECT_EQ(ReadFile(box, "B.FUN"), std::string(ReportHeadings) +
+                                        ReportLine("Alpha", "A.prg", 1, 'F') +
+                                        ReportLine("Aux", "A.prg", 2, 'P') +
+                                        ReportLine("Beta", "B.prg", 3, 'P'));
+}
+
+// Lists whose entries are the standard input or odd names. Standard input, when it is a
+// source, holds one declaration.
+TEST(ListModeTest, Entries) {
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string console;  // after the banner and the capacity line
+    int exitCode;
+  };
+  const std::string a = Progress("A.prg", 2);
+  const std::string b = Progress("B.prg", 3);
+  const std::string in = Progress("", 1);
+  const Case cases[] = {
+      {"last line without line end", DosTextNoFinalEnd({"A.PRG", "B.PRG"}), a + b + Totals(5, 3), 0},
+      {"last line with line end", DosText({"A.PRG", "B.PRG"}), a + b + Totals(5, 3), 0},
+      {"empty line in the middle", DosText({"A.PRG", "", "B.PRG"}), a + in + b + Totals(6, 4), 0},
+      {"empty last line", DosText({"A.PRG", ""}), a + in + Totals(3, 3), 0},
+      {"empty list", "", in + Totals(1, 1), 0},
+      {"Ctrl-Z only", "\x1a", in + Totals(1, 1), 0},
+      {"data after Ctrl-Z unread", "A.PRG\r\n\x1a" "B.PRG\r\n", a + Totals(2, 2), 0},
+      {"entry cut to 33, rest of its line skipped",
+       DosText({"ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EXTRA_TAIL", "B.PRG"}),
+       Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + b + Totals(4, 2), 0},
+      {"spaces kept", DosText({" A.PRG ", "B.PRG"}), Progress(" a.prg ", 1) + b + Totals(4, 2), 0},
+      {"lone LF is part of the name", "A.PRG\nB.PRG\n", Aborted("A.PRG\nB.PRG\n"), 1},
+      {"lone CR ends an entry", "A.PRG\rB.PRG", a + b + Totals(5, 3), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    WriteTwoSources(box);
+    WriteFile(box, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EX", DosText({"FUNCTION Cut"}));
+    WriteFile(box, " A.PRG ", DosText({"FUNCTION Spaced"}));
+    WriteFile(box, "L.LST", c.list);
+    RunResult run = RunTool(box, WithArgs({"@L.LST"}).FeedInput(DosText({"FUNCTION FromStdin"})));
+    ExpectRun(run, Head() + c.console, c.exitCode);
+  }
+}
+
+TEST(ListModeTest, EmptyListFileMakesStandardInputTheSource) {
+  Sandbox box;
+  WriteFile(box, "EMPTY.LST", "");
+  RunResult run = RunTool(box, WithArgs({"@EMPTY.LST"}).FeedInput(DosText({"FUNCTION Foo", "PROC Bar"})));
+  ExpectRun(run, Head() + Progress("", 2) + Totals(2, 2), 0);
+  EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) + ReportLine("Bar", "", 2, 'P') +
+                                       ReportLine("Foo", "", 1, 'F'));
+}
+
+TEST(ListModeTest, AtAloneReadsTheNamesFromStandardInput) {
+  Sandbox box;
+  WriteTwoSources(box);
+  RunResult run = RunTool(box, WithArgs({"@"}).FeedInput(DosTextNoFinalEnd({"B.PRG", "A.PRG"})));
+  ExpectRun(run, Head() + Progress("B.prg", 3) + Progress("A.prg", 2) + Totals(5, 3), 0);
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "B.FUN", "B.PRG"}));
+}
+
+TEST(ListModeTest, StandardInputAsListAndSourceIsReadInPiecesOf128) {
+  Sandbox box;
+  WriteTwoSources(box);
+  // The list takes the first 128 bytes into its own buffer, so a source on the same standard
+  // input starts reading at byte 128.
+  {
+    SCOPED_TRACE("list ends with an empty name; the source finds nothing left");
+    RunResult run = RunTool(box, WithArgs({"@"}).FeedInput(DosText({"A.PRG", "", "FUNCTION Lost"})));
+    // "FUNCTION Lost" is read as the third name.
+    ExpectRun(run, Head() + Progress("A.prg", 2) + Progress("", 0) + Aborted("FUNCTION Lost"), 1);
+  }
+  {
+    SCOPED_TRACE("the source reads from byte 128 on");
+    std::string piece = "\r\n\x1a";  // an empty name, then the end of the list
+    piece.resize(128, '#');
+    RunResult run = RunTool(box, WithArgs({"@"}).FeedInput(piece + DosText({"FUNCTION Late", "PROC Later"})));
+    ExpectRun(run, Head() + Progress("", 2) + Totals(2, 2), 0);
+    EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) +
+                                         ReportLine("Late", "", 1, 'F') +
+                                         ReportLine("Later", "", 2, 'P'));
+  }
+}
+
+TEST(ConsoleTest, SameBytesInAFileAsInAPipe) {
+  Sandbox box;
+  WriteTwoSources(box);
+  WriteFile(box, "L.LST", DosText({"A.PRG", "B.PRG"}));
+  RunResult piped = RunTool(box, WithArgs({"@L.LST"}));
+  RunResult filed = RunTool(box, WithArgs({"@L.LST"}).OutputToFile("OUT.TXT"));
+  EXPECT_EQ(filed.ExitCode, 0);
+  std::string expected = Head() + Progress("A.prg", 2) + Progress("B.prg", 3) + Totals(5, 3);
+  EXPECT_EQ(MaskCapacity(piped.Out), expected);
+  EXPECT_EQ(MaskCapacity(ReadFile(box, "OUT.TXT")), expected);
+}
+
+TEST(ConsoleTest, NullDeviceAsStandardOutput) {
+  Sandbox box;
+  WriteTwoSources(box);
+  RunResult run = RunTool(box, WithArgs({"A.PRG"}).OutputToFile("/dev/null"));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(box, "A.FUN"), std::string(ReportHeadings) + ReportLine("Alpha", "A.prg", 1, 'F') +
+                                        ReportLine("Aux", "A.prg", 2, 'P'));
+}
+
+}  // namespace
