@@ -15,7 +15,8 @@ inline constexpr CharSet NameDelims = MakeCharSet(" (;");
 struct ParsedLine {
   BoundedString<133> Line;     // as read; replaced by its tab-expanded form
   BoundedString<20> Keyword;   // first word, lower-cased
-  BoundedString<20> DeclName;  // second word, letter case kept
+  BoundedString<20> DeclName;  // second word, letter case kept; meaningful only when
+                               // IsDeclaration holds
 };
 
 // Expands the tabs of Line and takes Keyword and DeclName from it.
