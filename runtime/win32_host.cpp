@@ -3,6 +3,7 @@
 // of the DOS family, except that device errors read as 150 + the device error number and a full
 // disk as 101, as on every host.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdlib>
 #include <cstring>

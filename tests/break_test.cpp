@@ -53,9 +53,11 @@ void ExpectBroken(const RunResult& run, const std::string& console, const Sandbo
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "B.PRG"}));
 }
 
-// Reads what the terminal shows until it holds Text, the tool has gone, or Until.
-void ReadTerminal(int master, std::string& shown, const std::string& text, Clock::time_point until) {
-  while (shown.find(text) == std::string::npos && Clock::now() < until) {
+// Reads what the terminal shows until it holds Text (when given), the tool has closed the
+// terminal, or Until.
+void ReadTerminal(int master, std::string& shown, Clock::time_point until,
+                  const char* text = nullptr) {
+  while ((text == nullptr || shown.find(text) == std::string::npos) && Clock::now() < until) {
     pollfd fd{master, POLLIN, 0};
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
@@ -87,19 +89,21 @@ TEST(KeyboardBreakTest, OnATerminal) {
     ::cfmakeraw(&mode);
     ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
 
+    // Typed ahead: the terminal holds it until the tool reads.
+    ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()),
+              static_cast<ssize_t>(c.typed.size()));
     Child child = Launch(box, WithArgs({"@"}).InputFromFd(terminal).OutputToFd(terminal));
     ::close(terminal);  // the tool holds the terminal's only other end now
-    ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
     std::string shown;
     if (c.shownLast != nullptr) {
-      ReadTerminal(master, shown, c.shownLast, Clock::now() + std::chrono::seconds(10));
+      ReadTerminal(master, shown, Clock::now() + std::chrono::seconds(10), c.shownLast);
       EXPECT_EQ(MaskCapacity(shown), c.console) << "before the break";
     }
     // Waiting on its input, or after ~300 ms at worst.
     WaitUntilBlocked(child, std::chrono::milliseconds(300));
     ::kill(child.Pid, SIGINT);
     RunResult run = Finish(child);
-    ReadTerminal(master, shown, "\x01never", Clock::now() + std::chrono::seconds(2));
+    ReadTerminal(master, shown, Clock::now() + std::chrono::seconds(5));
     ::close(master);
     run.Out = shown;
     ExpectBroken(run, c.console, box);
@@ -115,7 +119,8 @@ TEST(KeyboardBreakTest, OnAPipeKeptOpen) {
     WriteSources(box);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    ASSERT_EQ(::write(fds[1], c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+    ASSERT_EQ(::write(fds[1], c.typed.data(), c.typed.size()),
+              static_cast<ssize_t>(c.typed.size()));
     Child child = Launch(box, WithArgs({"@"}).InputFromFd(fds[0]));
     ::close(fds[0]);
     WaitUntilBlocked(child, std::chrono::milliseconds(300));

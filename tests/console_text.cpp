@@ -107,6 +107,12 @@ std::string MaskCapacity(std::string_view out) {
   return masked;
 }
 
+std::string ReportOf(const std::vector<std::string>& lines) {
+  std::string report(ReportHeadings);
+  for (const std::string& line : lines) report += line;
+  return report;
+}
+
 std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind) {
   return PadRight(name, 20) + "  " + PadRight(file, 12) + "  " + PadLeft(std::to_string(line), 5) +
          "  " + std::string(1, kind) + "\r\n";

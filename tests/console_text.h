@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 inline constexpr std::string_view BannerLine =
     " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder \r\n";
@@ -38,6 +39,8 @@ std::optional<std::pair<uint64_t, uint64_t>> ParseTotals(std::string_view text);
 // upper-case hexadecimal digits in the location.
 bool IsFailureLine(std::string_view text, std::string_view number);
 
+// A whole report: the two headings, then Lines.
+std::string ReportOf(const std::vector<std::string>& lines);
 // One report line: the name padded to 20, the file name padded to 12, the line number
 // right-aligned in 5, each two spaces apart, then the kind letter.
 std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind);

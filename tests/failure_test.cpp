@@ -18,7 +18,8 @@ TEST(FailureTest, ListFileMissing) {
   Sandbox box;
   WriteFile(box, "A.PRG", "FUNCTION A\r\n");
   // Before the banner.
-  ExpectRun(RunTool(box, WithArgs({"@NOPE.LST"})), "Could not open @NOPE.LST\r\nProgram Aborted\r\n", 1);
+  ExpectRun(RunTool(box, WithArgs({"@NOPE.LST"})),
+            "Could not open @NOPE.LST\r\nProgram Aborted\r\n", 1);
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"A.PRG"});
 }
 
@@ -33,7 +34,8 @@ TEST(FailureTest, NoPrgFiles) {
     SCOPED_TRACE(withOthers ? "other names only" : "empty directory");
     Sandbox box;
     if (withOthers)
-      for (const char* name : {"PRG", "A.PRGX", "B.TXT", "C.PRG.BAK"}) WriteFile(box, name, "PROC X\r\n");
+      for (const char* name : {"PRG", "A.PRGX", "B.TXT", "C.PRG.BAK"})
+        WriteFile(box, name, "PROC X\r\n");
     ExpectRun(RunTool(box, {}), "No PRG files found to process, Program aborted\r\n", 1);
   }
 }
@@ -50,7 +52,8 @@ TEST(FailureTest, LaterSourceMissingAbortsTheWholeRun) {
   WriteFile(box, "C.PRG", "FUNCTION C\r\n");
   WriteFile(box, "L.LST", DosText({"A.PRG", "MISSING.PRG", "C.PRG"}));
   // No report and no totals, though A.PRG was read.
-  ExpectRun(RunTool(box, WithArgs({"@L.LST"})), Head() + Progress("A.prg", 2) + Aborted("MISSING.PRG"), 1);
+  ExpectRun(RunTool(box, WithArgs({"@L.LST"})),
+            Head() + Progress("A.prg", 2) + Aborted("MISSING.PRG"), 1);
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "C.PRG", "L.LST"}));
 }
 

@@ -61,14 +61,16 @@ std::optional<uint64_t> FigureUnder(rlim_t limit) {
 
 // Checks the console of a run that ran out of memory while reading Display, every line of it
 // a declaration; returns the number of declarations kept.
-uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display, uint64_t declared) {
+uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display,
+                               uint64_t declared) {
   EXPECT_EQ(run.ExitCode, 1) << "signal " << run.Signal;
   EXPECT_EQ(run.Err, "");
   const std::string prefix = Head() + Opening(display) +
                              "Out of memory, Unable to continue process (Too many functions)\r\n";
   std::string out = MaskCapacity(run.Out);
   std::optional<std::pair<uint64_t, uint64_t>> totals;
-  if (out.compare(0, prefix.size(), prefix) == 0) totals = ParseTotals(std::string_view(out).substr(prefix.size()));
+  if (out.compare(0, prefix.size(), prefix) == 0)
+    totals = ParseTotals(std::string_view(out).substr(prefix.size()));
   if (!totals) {
     ADD_FAILURE() << "unexpected console:\n" << out;
     return 0;

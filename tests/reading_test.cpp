@@ -37,7 +37,8 @@ std::vector<Case> Cases() {
   return {
       {"CR LF", "FUNCTION A\r\nPROC B\r\n", 2, {{"A", 1, 'F'}, {"B", 2, 'P'}}},
       {"lone LF is an ordinary character", "FUNCTION A\nPROC B\n", 1, {{"A\nPROC", 1, 'F'}}},
-      {"LF after a line end starts the next line", "FUNCTION A\r\n\nPROC B\r\n", 2, {{"A", 1, 'F'}}},
+      {"LF after a line end starts the next line", "FUNCTION A\r\n\nPROC B\r\n", 2,
+       {{"A", 1, 'F'}}},
       {"lone CR ends a line", "FUNCTION A\rPROC B", 2, {{"A", 1, 'F'}, {"B", 2, 'P'}}},
       {"CR CR LF gives an empty line", "FUNCTION A\r\r\nPROC B\r\n", 3,
        {{"A", 1, 'F'}, {"B", 3, 'P'}}},
@@ -102,8 +103,9 @@ TEST(ReadingTest, StandardInputFromAFile) {
   WriteFile(box, "IN.TXT", LineEndAcross(128) + "\x1a" "FUNCTION Unread\r\n");
   RunResult run = RunTool(box, WithArgs({""}).InputFromFile("IN.TXT"));
   ExpectRun(run, Head() + Progress("", 2) + Totals(2, 2), 0);
-  EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) + ReportLine("After", "", 2, 'P') +
-                                       ReportLine("Before", "", 1, 'F'));
+  EXPECT_EQ(ReadFile(box, ".FUN"),
+            ReportOf({ReportLine("After", "", 2, 'P'),
+                      ReportLine("Before", "", 1, 'F')}));
 }
 
 }  // namespace

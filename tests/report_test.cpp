@@ -28,13 +28,15 @@ TEST(ReportTest, TwoSourceExample) {
             "Init                  Main.prg          3  P\r\n"
             "Main                  Main.prg         12  F\r\n"
             "OpenDbf               Util.prg        140  F\r\n");
-  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"MAIN.FUN", "MAIN.PRG", "SOURCES.LST", "UTIL.PRG"}));
+  EXPECT_EQ(ListDir(box),
+            (std::vector<std::string>{"MAIN.FUN", "MAIN.PRG", "SOURCES.LST", "UTIL.PRG"}));
 }
 
 TEST(ReportTest, NoDeclarationsGivesTheHeadingsOnly) {
   Sandbox box;
   WriteFile(box, "EMPTY.PRG", DosText({"* STATIC FUNCTION Hidden", "functions x", "RETURN"}));
-  ExpectRun(RunTool(box, WithArgs({"EMPTY.PRG"})), Head() + Progress("Empty.prg", 3) + Totals(3, 0), 0);
+  ExpectRun(RunTool(box, WithArgs({"EMPTY.PRG"})),
+            Head() + Progress("Empty.prg", 3) + Totals(3, 0), 0);
   EXPECT_EQ(ReadFile(box, "EMPTY.FUN"), "  ***** Function/Procedure XREF *****\r\n \r\n");
 }
 
@@ -59,15 +61,17 @@ TEST(ReportTest, Order) {
        {"FUNCTION \x85x", "FUNCTION \x8e" "b", "FUNCTION \x84" "a", "FUNCTION Zed"},
        {"Zed", "\x84" "a", "\x8e" "b", "\x85x"}, {4, 3, 2, 1}},
       {"names equal once cut to 20 keep the order found",
-       {"FUNCTION LongNameNumberOne_XY_B", "FUNCTION LongNameNumberOne_XY_A", "FUNCTION LongNameNumber"},
+       {"FUNCTION LongNameNumberOne_XY_B", "FUNCTION LongNameNumberOne_XY_A",
+        "FUNCTION LongNameNumber"},
        {"LongNameNumber", "LongNameNumberOne_XY", "LongNameNumberOne_XY"}, {3, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
     WriteFile(box, "S.PRG", DosText(c.lines));
+    const size_t count = c.lines.size();
     ExpectRun(RunTool(box, WithArgs({"S.PRG"})),
-              Head() + Progress("S.prg", c.lines.size()) + Totals(c.lines.size(), c.lines.size()), 0);
+              Head() + Progress("S.prg", count) + Totals(count, count), 0);
     std::string report(ReportHeadings);
     for (size_t i = 0; i < c.names.size(); ++i) {
       const std::string& line = c.lines[static_cast<size_t>(c.lineNumbers[i] - 1)];
@@ -107,7 +111,7 @@ TEST(ReportTest, NameOfTheReport) {
     RunResult run = RunTool(box, WithArgs({c.source}));
     ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
     ASSERT_TRUE(Exists(box, c.report));
-    EXPECT_EQ(ReadFile(box, c.report), std::string(ReportHeadings) + ReportLine("P", c.display, 1, 'P'));
+    EXPECT_EQ(ReadFile(box, c.report), ReportOf({ReportLine("P", c.display, 1, 'P')}));
     // Nothing else was created.
     std::vector<std::string> expected{c.dir.empty() ? c.source : c.dir};
     if (c.report.find('/') == std::string::npos) expected.push_back(c.report);
@@ -123,20 +127,22 @@ TEST(ReportTest, NamedAfterTheFirstListEntryWithItsDirectory) {
   WriteFile(box, "MAIN.PRG", DosText({"FUNCTION Main"}));
   WriteFile(box, "ALL.LST", DosText({"sub.d/UTIL.PRG", "MAIN.PRG"}));
   RunResult run = RunTool(box, WithArgs({"@ALL.LST"}));
-  ExpectRun(run, Head() + Progress("Sub.d/util.prg", 1) + Progress("Main.prg", 1) + Totals(2, 2), 0);
+  ExpectRun(run, Head() + Progress("Sub.d/util.prg", 1) + Progress("Main.prg", 1) + Totals(2, 2),
+            0);
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"ALL.LST", "MAIN.PRG", "sub.d"}));
   EXPECT_EQ(ListDir(box, "sub.d"), (std::vector<std::string>{"UTIL.FUN", "UTIL.PRG"}));
   EXPECT_EQ(ReadFile(box, "sub.d/UTIL.FUN"),
-            std::string(ReportHeadings) + ReportLine("Main", "Main.prg", 1, 'F') +
-                "OpenDbf               Sub.d/util.prg      1  F\r\n");
+            ReportOf({ReportLine("Main", "Main.prg", 1, 'F'),
+                      "OpenDbf               Sub.d/util.prg      1  F\r\n"}));
 }
 
 TEST(ReportTest, ExistingReportIsReplaced) {
   Sandbox box;
   WriteFile(box, "MAIN.PRG", DosText({"FUNCTION Main"}));
   WriteFile(box, "MAIN.FUN", std::string(500, 'z'));
-  ExpectRun(RunTool(box, WithArgs({"MAIN.PRG"})), Head() + Progress("Main.prg", 1) + Totals(1, 1), 0);
-  EXPECT_EQ(ReadFile(box, "MAIN.FUN"), std::string(ReportHeadings) + ReportLine("Main", "Main.prg", 1, 'F'));
+  ExpectRun(RunTool(box, WithArgs({"MAIN.PRG"})),
+            Head() + Progress("Main.prg", 1) + Totals(1, 1), 0);
+  EXPECT_EQ(ReadFile(box, "MAIN.FUN"), ReportOf({ReportLine("Main", "Main.prg", 1, 'F')}));
 }
 
 TEST(ReportTest, ReportThatCannotBeCreated) {
@@ -160,7 +166,8 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
   const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
       {"the source itself", {"NOTES.FUN"}, Progress("Notes.fun", 1), "NOTES.FUN", ""},
-      {"33 characters without a dot", {long33}, Progress("Abcdefghijklmnopqrstuvwxyz0123456", 1), long33, ""},
+      {"33 characters without a dot", {long33}, Progress("Abcdefghijklmnopqrstuvwxyz0123456", 1),
+       long33, ""},
       {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
       {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
       {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
@@ -195,13 +202,14 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
 TEST(ReportTest, LineNumbersPast99999WidenTheirLine) {
   Sandbox box;
   WriteFile(box, "BIG.PRG",
-            NumberedSource(100005, {{9, "PROC Nine"}, {99999, "FUNCTION Edge"}, {100001, "FUNCTION Far"}}));
-  ExpectRun(RunTool(box, WithArgs({"BIG.PRG"})), Head() + Progress("Big.prg", 100005) + Totals(100005, 3), 0);
+            NumberedSource(100005,
+                           {{9, "PROC Nine"}, {99999, "FUNCTION Edge"}, {100001, "FUNCTION Far"}}));
+  ExpectRun(RunTool(box, WithArgs({"BIG.PRG"})),
+            Head() + Progress("Big.prg", 100005) + Totals(100005, 3), 0);
   EXPECT_EQ(ReadFile(box, "BIG.FUN"),
-            std::string(ReportHeadings) +
-                "Edge                  Big.prg       99999  F\r\n"
-                "Far                   Big.prg       100001  F\r\n"
-                "Nine                  Big.prg           9  P\r\n");
+            ReportOf({"Edge                  Big.prg       99999  F\r\n",
+                      "Far                   Big.prg       100001  F\r\n",
+                      "Nine                  Big.prg           9  P\r\n"}));
 }
 
 TEST(ReportTest, CountersPast65535) {
@@ -214,19 +222,22 @@ TEST(ReportTest, CountersPast65535) {
   WriteFile(box, "TWO.PRG", second);
   WriteFile(box, "L.LST", DosText({"ONE.PRG", "TWO.PRG"}));
   ExpectRun(RunTool(box, WithArgs({"@L.LST"})),
-            Head() + Progress("One.prg", 40000) + Progress("Two.prg", 30000) + Totals(70000, 70000), 0);
+            Head() + Progress("One.prg", 40000) + Progress("Two.prg", 30000) + Totals(70000, 70000),
+            0);
   std::string report = ReadFile(box, "ONE.FUN");
   ASSERT_EQ(report.size(), ReportHeadings.size() + 70000 * 46);
   // Equal names in the order found: the last line is the last declaration of the second file.
   EXPECT_EQ(report.substr(report.size() - 46), ReportLine("B", "Two.prg", 30000, 'P'));
-  EXPECT_EQ(report.substr(ReportHeadings.size() + 39999 * 46, 46), ReportLine("A", "One.prg", 40000, 'P'));
+  EXPECT_EQ(report.substr(ReportHeadings.size() + 39999 * 46, 46),
+            ReportLine("A", "One.prg", 40000, 'P'));
 }
 
 TEST(ReportTest, SingleSourceOf70000Lines) {
   Sandbox box;
   WriteFile(box, "LONG.PRG", NumberedSource(70000, {{70000, "FUNCTION Last"}}));
-  ExpectRun(RunTool(box, WithArgs({"LONG.PRG"})), Head() + Progress("Long.prg", 70000) + Totals(70000, 1), 0);
-  EXPECT_EQ(ReadFile(box, "LONG.FUN"), std::string(ReportHeadings) + ReportLine("Last", "Long.prg", 70000, 'F'));
+  ExpectRun(RunTool(box, WithArgs({"LONG.PRG"})),
+            Head() + Progress("Long.prg", 70000) + Totals(70000, 1), 0);
+  EXPECT_EQ(ReadFile(box, "LONG.FUN"), ReportOf({ReportLine("Last", "Long.prg", 70000, 'F')}));
 }
 
 }  // namespace

@@ -100,12 +100,18 @@ void Pump(Child& child, Clock::time_point until) {
   }
 }
 
+// Makes Fd the child's descriptor Target, kept open across the execve.
+bool MoveTo(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;  // dup2 would leave close-on-exec set
+  return ::dup2(fd, target) == target;
+}
+
 // Runs in the child between fork and execve: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* dir, int in, int out, int err, bool closeIn,
                              bool closeOut, const RunOptions& options, char* const argv[]) {
-  if (in >= 0 && ::dup2(in, 0) < 0) ::_exit(126);
-  if (out >= 0 && ::dup2(out, 1) < 0) ::_exit(126);
-  if (::dup2(err, 2) < 0) ::_exit(126);
+  if (in >= 0 && !MoveTo(in, 0)) ::_exit(126);
+  if (out >= 0 && !MoveTo(out, 1)) ::_exit(126);
+  if (!MoveTo(err, 2)) ::_exit(126);
   if (closeIn) ::close(0);
   if (closeOut) ::close(1);
   if (::chdir(dir) != 0) ::_exit(126);
@@ -399,7 +405,8 @@ std::string ProcFile(pid_t pid, const char* name) {
   if (fd < 0) return {};
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   ::close(fd);
   return text;
 }

@@ -81,8 +81,8 @@ TEST(SearchModeTest, OneSourceExactBytes) {
 
 TEST(SearchModeTest, MatchesALastDotAndPrgInAnyCase) {
   Sandbox box;
-  for (const char* name : {"A.PRG", "b.prg", ".H.Prg", ".prg", "C.PRGX", "D.TXT", "PRG", "E.PRG.BAK",
-                           "FPRG"})
+  for (const char* name :
+       {"A.PRG", "b.prg", ".H.Prg", ".prg", "C.PRGX", "D.TXT", "PRG", "E.PRG.BAK", "FPRG"})
     WriteFile(box, name, DosText({"FUNCTION F"}));
   RunResult run = RunTool(box, {});
 
@@ -101,7 +101,7 @@ TEST(SingleFileModeTest, ReadsOnlyTheNamedFile) {
   // Only the first argument counts.
   RunResult run = RunTool(box, WithArgs({"B.PRG", "A.PRG"}));
   ExpectRun(run, Head() + Progress("B.prg", 3) + Totals(3, 1), 0);
-  EXPECT_EQ(ReadFile(box, "B.FUN"), std::string(ReportHeadings) + ReportLine("Beta", "B.prg", 3, 'P'));
+  EXPECT_EQ(ReadFile(box, "B.FUN"), ReportOf({ReportLine("Beta", "B.prg", 3, 'P')}));
   EXPECT_FALSE(Exists(box, "A.FUN"));
 }
 
@@ -113,19 +113,19 @@ TEST(SingleFileModeTest, ArgumentCutTo33Characters) {
   ExpectRun(run, Head() + Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + Totals(1, 1), 0);
   // The entry keeps 24 characters of the display name, which widens its line.
   EXPECT_EQ(ReadFile(box, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.FUN"),
-            std::string(ReportHeadings) +
-                "Long                  Abcdefghijklmnopqrstuvwx      1  F\r\n");
+            ReportOf({"Long                  Abcdefghijklmnopqrstuvwx      1  F\r\n"}));
 }
 
 TEST(SingleFileModeTest, EmptyArgumentReadsStandardInput) {
   Sandbox box;
-  RunResult run = RunTool(box, WithArgs({""}).FeedInput(DosText({"FUNCTION FromPipe", "x", "PROC Second"})));
+  RunResult run =
+      RunTool(box, WithArgs({""}).FeedInput(DosText({"FUNCTION FromPipe", "x", "PROC Second"})));
   ExpectRun(run, Head() + Progress("", 3) + Totals(3, 2), 0);
   // The empty name with its extension replaced.
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{".FUN"}));
-  EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) +
-                                       ReportLine("FromPipe", "", 1, 'F') +
-                                       ReportLine("Second", "", 3, 'P'));
+  EXPECT_EQ(ReadFile(box, ".FUN"),
+            ReportOf({ReportLine("FromPipe", "", 1, 'F'),
+                      ReportLine("Second", "", 3, 'P')}));
 }
 
 TEST(DisplayNameTest, LowerCasedWithAPlainFirstLetterCapitalised) {
@@ -149,7 +149,7 @@ TEST(DisplayNameTest, LowerCasedWithAPlainFirstLetterCapitalised) {
     RunResult run = RunTool(box, WithArgs({c.file}));
     ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
     std::string report = c.file.substr(0, c.file.size() - 3) + "FUN";
-    EXPECT_EQ(ReadFile(box, report), std::string(ReportHeadings) + ReportLine("P", c.display, 1, 'P'));
+    EXPECT_EQ(ReadFile(box, report), ReportOf({ReportLine("P", c.display, 1, 'P')}));
   }
 }
 
@@ -161,10 +161,10 @@ TEST(ListModeTest, ReadsTheListedSourcesInOrder) {
   ExpectRun(run, Head() + Progress("B.prg", 3) + Progress("A.prg", 2) + Totals(5, 3), 0);
   // Named after the first entry, not after the list.
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "B.FUN", "B.PRG", "SOURCES.LST"}));
-  EXPECT_EQ(ReadFile(box, "B.FUN"), std::string(ReportHeadings) +
-                                        ReportLine("Alpha", "A.prg", 1, 'F') +
-                                        ReportLine("Aux", "A.prg", 2, 'P') +
-                                        ReportLine("Beta", "B.prg", 3, 'P'));
+  EXPECT_EQ(ReadFile(box, "B.FUN"),
+            ReportOf({ReportLine("Alpha", "A.prg", 1, 'F'),
+                      ReportLine("Aux", "A.prg", 2, 'P'),
+                      ReportLine("Beta", "B.prg", 3, 'P')}));
 }
 
 // Lists whose entries are the standard input or odd names. Standard input, when it is a
@@ -180,7 +180,8 @@ TEST(ListModeTest, Entries) {
   const std::string b = Progress("B.prg", 3);
   const std::string in = Progress("", 1);
   const Case cases[] = {
-      {"last line without line end", DosTextNoFinalEnd({"A.PRG", "B.PRG"}), a + b + Totals(5, 3), 0},
+      {"last line without line end", DosTextNoFinalEnd({"A.PRG", "B.PRG"}), a + b + Totals(5, 3),
+       0},
       {"last line with line end", DosText({"A.PRG", "B.PRG"}), a + b + Totals(5, 3), 0},
       {"empty line in the middle", DosText({"A.PRG", "", "B.PRG"}), a + in + b + Totals(6, 4), 0},
       {"empty last line", DosText({"A.PRG", ""}), a + in + Totals(3, 3), 0},
@@ -209,10 +210,12 @@ TEST(ListModeTest, Entries) {
 TEST(ListModeTest, EmptyListFileMakesStandardInputTheSource) {
   Sandbox box;
   WriteFile(box, "EMPTY.LST", "");
-  RunResult run = RunTool(box, WithArgs({"@EMPTY.LST"}).FeedInput(DosText({"FUNCTION Foo", "PROC Bar"})));
+  RunResult run =
+      RunTool(box, WithArgs({"@EMPTY.LST"}).FeedInput(DosText({"FUNCTION Foo", "PROC Bar"})));
   ExpectRun(run, Head() + Progress("", 2) + Totals(2, 2), 0);
-  EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) + ReportLine("Bar", "", 2, 'P') +
-                                       ReportLine("Foo", "", 1, 'F'));
+  EXPECT_EQ(ReadFile(box, ".FUN"),
+            ReportOf({ReportLine("Bar", "", 2, 'P'),
+                      ReportLine("Foo", "", 1, 'F')}));
 }
 
 TEST(ListModeTest, AtAloneReadsTheNamesFromStandardInput) {
@@ -230,7 +233,8 @@ TEST(ListModeTest, StandardInputAsListAndSourceIsReadInPiecesOf128) {
   // input starts reading at byte 128.
   {
     SCOPED_TRACE("list ends with an empty name; the source finds nothing left");
-    RunResult run = RunTool(box, WithArgs({"@"}).FeedInput(DosText({"A.PRG", "", "FUNCTION Lost"})));
+    RunResult run =
+        RunTool(box, WithArgs({"@"}).FeedInput(DosText({"A.PRG", "", "FUNCTION Lost"})));
     // "FUNCTION Lost" is read as the third name.
     ExpectRun(run, Head() + Progress("A.prg", 2) + Progress("", 0) + Aborted("FUNCTION Lost"), 1);
   }
@@ -238,11 +242,12 @@ TEST(ListModeTest, StandardInputAsListAndSourceIsReadInPiecesOf128) {
     SCOPED_TRACE("the source reads from byte 128 on");
     std::string piece = "\r\n\x1a";  // an empty name, then the end of the list
     piece.resize(128, '#');
-    RunResult run = RunTool(box, WithArgs({"@"}).FeedInput(piece + DosText({"FUNCTION Late", "PROC Later"})));
+    RunResult run =
+        RunTool(box, WithArgs({"@"}).FeedInput(piece + DosText({"FUNCTION Late", "PROC Later"})));
     ExpectRun(run, Head() + Progress("", 2) + Totals(2, 2), 0);
-    EXPECT_EQ(ReadFile(box, ".FUN"), std::string(ReportHeadings) +
-                                         ReportLine("Late", "", 1, 'F') +
-                                         ReportLine("Later", "", 2, 'P'));
+    EXPECT_EQ(ReadFile(box, ".FUN"),
+              ReportOf({ReportLine("Late", "", 1, 'F'),
+                        ReportLine("Later", "", 2, 'P')}));
   }
 }
 
@@ -264,8 +269,9 @@ TEST(ConsoleTest, NullDeviceAsStandardOutput) {
   RunResult run = RunTool(box, WithArgs({"A.PRG"}).OutputToFile("/dev/null"));
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(box, "A.FUN"), std::string(ReportHeadings) + ReportLine("Alpha", "A.prg", 1, 'F') +
-                                        ReportLine("Aux", "A.prg", 2, 'P'));
+  EXPECT_EQ(ReadFile(box, "A.FUN"),
+            ReportOf({ReportLine("Alpha", "A.prg", 1, 'F'),
+                      ReportLine("Aux", "A.prg", 2, 'P')}));
 }
 
 }  // namespace
