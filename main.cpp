@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   // The run's state holds every file buffer inline; it lives for the whole process.
   static RunState run;
-  RunDriver(run, SystemHost(), argc > 1 ? argv[1] : nullptr);
+  RunDriver(run, SystemHost(), FirstArgument(argc, argv));
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "runtime/memory_figures.h"
+#include "runtime/name_match.h"
 #include "runtime/system_host.h"
 
 namespace {
@@ -40,8 +41,6 @@ FailureNumber OpenFailure(int error, const char* path) {
     return OpenFailureNumber(error);
   return 3;
 }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 struct PosixHostImpl final : Host {
   struct sigaction SavedInterrupt {};
@@ -143,11 +142,6 @@ struct PosixHostImpl final : Host {
     if (!ToPath(name, path) || ::stat(path, &st) != 0) return false;
     identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return true;
-  }
-
-  // Only the "*.EXT" form is needed: every entry whose last dot is followed by EXT.
-  static std::string_view PatternExtension(std::string_view pattern) {
-    return pattern.substr(pattern.rfind('.') + 1);
   }
 
   bool Scan(DirSearch& search) {
@@ -268,15 +262,6 @@ FailureNumber WriteFailureNumber(int error) {
   }
 }
 
-bool HasExtension(std::string_view name, std::string_view extension) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != extension.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i)
-    if (AsciiLower(ext[i]) != AsciiLower(extension[i])) return false;
-  return true;
-}
 
 Host& PosixHost() {
   static PosixHostImpl host;
@@ -284,3 +269,5 @@ Host& PosixHost() {
 }
 
 Host& SystemHost() { return PosixHost(); }
+
+const char* FirstArgument(int argc, char** argv) { return argc > 1 ? argv[1] : nullptr; }

@@ -3,14 +3,13 @@
 #pragma once
 
 #include "runtime/host.h"
+#include "runtime/name_match.h"
 
 // Failure numbers for the errno of a failed open, read and write (or close).
 FailureNumber OpenFailureNumber(int error);
 FailureNumber ReadFailureNumber(int error);
 FailureNumber WriteFailureNumber(int error);
 
-// Whether Name ends in a last dot followed by Extension, letter case ignored.
-bool HasExtension(std::string_view name, std::string_view extension);
 
 // The real host; one per process, since it owns the process's signal handling.
 Host& PosixHost();

@@ -4,10 +4,12 @@
 // disk as 101, as on every host.
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/name_match.h"
 #include "runtime/system_host.h"
 
 namespace {
@@ -112,7 +114,8 @@ struct Win32HostImpl final : Host {
       for (int i = 0; i < 50 && BreakSeen == 0; ++i) Sleep(10);
       if (BreakSeen != 0) return 0;
     }
-    return error == ERROR_INVALID_HANDLE ? 100 : FailureOf(error);
+    // A standard input that is not there reads as it does on every host.
+    return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION ? 100 : FailureOf(error);
   }
 
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override {
@@ -123,7 +126,10 @@ struct Win32HostImpl final : Host {
       DWORD n = 0;
       if (!WriteFile(h, p + written, static_cast<DWORD>(size - written), &n, nullptr)) {
         DWORD error = GetLastError();
-        return error == ERROR_INVALID_HANDLE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE
+        // A closed pipe or a missing standard output is the common 101 of every host.
+        return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION ||
+                       error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+                       error == ERROR_PIPE_NOT_CONNECTED
                    ? 101
                    : FailureOf(error);
       }
@@ -169,8 +175,15 @@ struct Win32HostImpl final : Host {
     return known;
   }
 
-  // The system's own search matches the pattern without regard to case and yields hidden
-  // and system files and directories as well.
+  // The system's own search yields hidden and system files and directories as well. It also
+  // matches a pattern against the short 8.3 names, so that "*.PRG" would find "A.PRGX": only
+  // names whose own extension is the pattern's are kept, as on every host.
+  bool Matching(DirSearch& search, const WIN32_FIND_DATAA& found) {
+    if (!HasExtension(found.cFileName, PatternExtension(search.Pattern.View()))) return false;
+    search.Name = std::string_view(found.cFileName);
+    return true;
+  }
+
   bool FindFirst(std::string_view pattern, DirSearch& search) override {
     if (search.Handle != nullptr) FindClose(static_cast<HANDLE>(search.Handle));
     search.Handle = nullptr;
@@ -181,17 +194,14 @@ struct Win32HostImpl final : Host {
     HANDLE h = FindFirstFileA(path, &found);
     if (h == INVALID_HANDLE_VALUE) return false;
     search.Handle = h;
-    search.Name = std::string_view(found.cFileName);
-    return true;
+    return Matching(search, found) || FindNext(search);
   }
 
   bool FindNext(DirSearch& search) override {
     if (search.Handle == nullptr) return false;
     WIN32_FIND_DATAA found;
-    if (FindNextFileA(static_cast<HANDLE>(search.Handle), &found)) {
-      search.Name = std::string_view(found.cFileName);
-      return true;
-    }
+    while (FindNextFileA(static_cast<HANDLE>(search.Handle), &found))
+      if (Matching(search, found)) return true;
     FindClose(static_cast<HANDLE>(search.Handle));
     search.Handle = nullptr;
     return false;
@@ -224,6 +234,8 @@ struct Win32HostImpl final : Host {
   void InstallHandlers() override {
     // A failing device answers at once instead of asking the user what to do.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // Names in list files and on the command line come from DOS-era tools: the OEM code page.
+    SetFileApisToOEM();
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     Installed = true;
   }
@@ -244,4 +256,18 @@ struct Win32HostImpl final : Host {
 Host& SystemHost() {
   static Win32HostImpl host;
   return host;
+}
+
+// The file services take names in the OEM code page (the DOS character set, in which the tool
+// also folds letter case), so the argument is taken from the wide command line and converted
+// to it rather than read from the C runtime's ANSI argv.
+const char* FirstArgument(int, char**) {
+  static char argument[1024];
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr || count < 2) return nullptr;
+  int n = WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, argument, sizeof argument, nullptr, nullptr);
+  LocalFree(wide);
+  if (n <= 0) argument[0] = '\0';
+  return argument;
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -275,14 +276,30 @@ RunOptions& RunOptions::LimitFileSize(rlim_t bytes) {
   return *this;
 }
 
+std::string ToolBinary() {
+  const char* chosen = std::getenv("TOLVARN_E2E_BINARY");
+  return chosen != nullptr && *chosen != '\0' ? chosen : TOLVARN_BINARY;
+}
+
+std::string ToolLauncher() {
+  const char* chosen = std::getenv("TOLVARN_E2E_LAUNCHER");
+  return chosen != nullptr ? chosen : "";
+}
+
+bool ToolIsWindows() {
+  std::string binary = ToolBinary();
+  return binary.size() > 4 && binary.compare(binary.size() - 4, 4, ".exe") == 0;
+}
+
 Child Launch(const Sandbox& box, const RunOptions& options) {
   Child child;
   child.Deadline = Clock::now() + options.Timeout;
   // The parent survives a tool that stops reading its input early.
   ::signal(SIGPIPE, SIG_IGN);
 
-  std::string binary = TOLVARN_BINARY;
-  std::vector<std::string> args{binary};
+  std::vector<std::string> args;
+  if (!ToolLauncher().empty()) args.push_back(ToolLauncher());
+  args.push_back(ToolBinary());
   args.insert(args.end(), options.Args.begin(), options.Args.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

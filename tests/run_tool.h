@@ -101,6 +101,14 @@ struct Child {
   RunResult Result;
 };
 
+// The tool under test: the one built beside the tests, or the one TOLVARN_E2E_BINARY names,
+// started through TOLVARN_E2E_LAUNCHER when that is set (wine, for the Windows build).
+std::string ToolBinary();
+std::string ToolLauncher();
+// Whether the tool under test is the Windows build; tests of what only a POSIX host has
+// (signals, FIFOs, resource limits, /proc) skip themselves there.
+bool ToolIsWindows();
+
 // Starts the tool in Box's directory.
 Child Launch(const Sandbox& box, const RunOptions& options);
 // Collects output until Out holds Text, the child closes its output, or Wait has passed.

@@ -1,0 +1,107 @@
+// Fuzzes the line reader: arbitrary bytes read with ReadLine and AtEnd at every capacity from 1
+// to 255, served as the standard input in pieces of drawn sizes and from a real disk file, and
+// compared line by line with the plain DOS text model.
+//
+// Input: [capacity byte] [piece-size count byte] [that many piece-size bytes, count % 8] text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/byte_reader.h"
+#include "fuzz/dos_lines_model.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_dir.h"
+#include "runtime/runtime.h"
+#include "runtime/testing/test_host.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+// The reader's state is large (a 64 KiB buffer per file), so one set is reused for every input.
+Runtime& SharedRuntime() {
+  static Runtime* rt = new Runtime;
+  return *rt;
+}
+TextFile& SharedFile() {
+  static TextFile* file = new TextFile;
+  return *file;
+}
+
+std::string Describe(const std::vector<std::string>& lines) {
+  std::string text = std::to_string(lines.size()) + " lines:";
+  for (const std::string& line : lines) text += "\n  " + Printable(line);
+  return text;
+}
+
+// Reads every line of Name (the empty name: the standard input) the way the scanner does: a
+// line is read while AtEnd says the data go on.
+std::vector<std::string> ReadAll(TestHost& host, std::string_view name, int capacity,
+                                 size_t expectedCount) {
+  Runtime& rt = SharedRuntime();
+  rt.Platform = &host;
+  rt.PendingResult = 0;
+  rt.Stopping = false;
+  TextFile& file = SharedFile();
+  OpenForReading(rt, file, name);
+  FUZZ_CHECK(rt.PendingResult == 0, "open failed with " + std::to_string(rt.PendingResult));
+
+  std::vector<std::string> lines;
+  for (;;) {
+    bool atEnd = AtEnd(rt, file);
+    FUZZ_CHECK(rt.PendingResult == 0, "AtEnd recorded " + std::to_string(rt.PendingResult));
+    if (atEnd) break;
+    // Every read consumes a line, so the reader never gives more lines than the data hold.
+    FUZZ_CHECK(lines.size() < expectedCount, "more lines than the model: " + Describe(lines));
+    char dest[255];
+    uint8_t length = 0;
+    ReadLineInto(rt, file, dest, length, capacity);
+    FUZZ_CHECK(rt.PendingResult == 0, "ReadLine recorded " + std::to_string(rt.PendingResult));
+    FUZZ_CHECK(length <= capacity, "a line of " + std::to_string(length) +
+                                       " characters at capacity " + std::to_string(capacity));
+    lines.emplace_back(dest, length);
+  }
+  // AtEnd consumes nothing: once at the end, the reader stays there.
+  FUZZ_CHECK(AtEnd(rt, file), "AtEnd turned false again after the last line");
+  CloseFile(rt, file);
+  FUZZ_CHECK(rt.PendingResult == 0, "close failed with " + std::to_string(rt.PendingResult));
+  return lines;
+}
+
+void Compare(const char* how, int capacity, std::string_view bytes,
+             const std::vector<std::string>& expected, const std::vector<std::string>& got) {
+  FUZZ_CHECK(got == expected, std::string(how) + ", capacity " + std::to_string(capacity) +
+                                  ", data " + Printable(bytes) + "\nexpected " +
+                                  Describe(expected) + "\ngot " + Describe(got));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader input{data, size};
+  const int capacity = 1 + input.Take() % 255;
+  std::vector<size_t> pieceSizes;
+  // Sizes up to 160 take in the reader's 128-byte refills from both sides. An empty piece is
+  // left out: on a console it is an end of input with more input after it, which the DOS
+  // model does not describe.
+  for (int n = input.Take() % 8; n > 0; --n) pieceSizes.push_back(1 + input.Take() % 160);
+  const std::string_view bytes = input.Rest();
+  const std::vector<std::string> expected = ModelDosLines(bytes, static_cast<size_t>(capacity));
+
+  {
+    TestHost host;
+    if (pieceSizes.empty()) pieceSizes.push_back(bytes.size() + 1);
+    for (size_t at = 0, k = 0; at < bytes.size();
+         at += pieceSizes[k], k = (k + 1) % pieceSizes.size())
+      host.InputPieces.emplace_back(bytes.substr(at, pieceSizes[k]));
+    Compare("standard input", capacity, bytes, expected,
+            ReadAll(host, "", capacity, expected.size()));
+  }
+  {
+    TestHost host;
+    static const std::string path = ScratchFile("LINES.TXT");
+    PutScratchFile(path, bytes.data(), bytes.size());
+    Compare("disk file", capacity, bytes, expected, ReadAll(host, path, capacity, expected.size()));
+  }
+  return 0;
+}

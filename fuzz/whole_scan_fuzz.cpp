@@ -1,0 +1,213 @@
+// Fuzzes a whole run of the tool on one source: the input bytes become a source file that the
+// run driver scans in this process on the test host. The run must end with status 0, print
+// exactly the fixed console lines, and write a report whose lines are well formed, sorted by
+// folded name and equal to what a plain model of reading and recognizing makes of the bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/dos_lines_model.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_dir.h"
+#include "fuzz/text_model.h"
+#include "runtime/entry_heap.h"
+#include "runtime/testing/test_host.h"
+#include "scanner/decl_list.h"
+#include "scanner/run_driver.h"
+
+namespace {
+
+// The source, its report, and how the run shows the source's name.
+struct Scratch {
+  std::string Source;
+  std::string Report;
+  std::string Display;
+};
+
+const Scratch& TheScratch() {
+  static const Scratch scratch = [] {
+    Scratch s;
+    s.Source = ScratchFile("S.PRG");
+    s.Report = ScratchFile("S.FUN");
+    s.Display = ModelFold(s.Source);
+    if (s.Display[0] >= 'a' && s.Display[0] <= 'z')
+      s.Display[0] = static_cast<char>(s.Display[0] - 32);
+    // Longer, the name would be cut in the report's file column.
+    if (s.Display.size() > 24) {
+      std::fprintf(stderr, "source name %s is longer than 24 characters\n", s.Source.c_str());
+      std::abort();
+    }
+    return s;
+  }();
+  return scratch;
+}
+
+bool GetFile(const std::string& path, std::string& bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  bytes.clear();
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+  std::fclose(in);
+  return true;
+}
+
+// What a failed check shows: the whole console or report, with what was wrong in it.
+std::string Shown(const char* what, std::string_view text, const std::string& problem) {
+  return std::string(what) + " " + Printable(text) + "\n" + problem;
+}
+
+// The text split at CR LF, which must end it; no CR stands anywhere else, since a CR always
+// ends a source line before it can become part of a name.
+std::vector<std::string> SplitLines(const char* what, std::string_view text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    FUZZ_CHECK(end != std::string_view::npos, Shown(what, text, "text after the last CR LF"));
+    std::string line(text.substr(at, end - at));
+    FUZZ_CHECK(line.find('\r') == std::string::npos,
+               Shown(what, text, "a CR inside " + Printable(line)));
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool IsDecimal(std::string_view digits) {
+  if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return false;
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct ModelEntry {
+  std::string Name;
+  uint32_t Line;
+  char Kind;
+};
+
+void CheckConsole(const std::string& console, size_t lineCount, size_t found) {
+  const auto fail = [&](const std::string& problem) { return Shown("console", console, problem); };
+  const std::vector<std::string> lines = SplitLines("console", console);
+  FUZZ_CHECK(lines.size() == 5, fail("not five lines"));
+  FUZZ_CHECK(lines[0] == " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ",
+             fail("the banner"));
+
+  // The capacity figure, right-aligned in six columns or longer.
+  const std::string_view tail = " functions can be processed with current memory supply.";
+  const std::string& capacity = lines[1];
+  FUZZ_CHECK(capacity.size() >= tail.size() + 6 &&
+                 capacity.compare(capacity.size() - tail.size(), tail.size(), tail) == 0,
+             fail("the capacity line"));
+  const std::string field = capacity.substr(0, capacity.size() - tail.size());
+  const size_t digits = field.find_first_not_of(' ');
+  FUZZ_CHECK(digits != std::string::npos && IsDecimal(field.substr(digits)),
+             fail("the capacity figure"));
+
+  // The numbers are unpadded, so each line is known whole.
+  FUZZ_CHECK(lines[2] == "* * * Processing file -> " + TheScratch().Display +
+                             "   Lines Parsed = " + std::to_string(lineCount),
+             fail("the progress line; the model reads " + std::to_string(lineCount) + " lines"));
+  FUZZ_CHECK(lines[3] == "Total Lines Parsed = " + std::to_string(lineCount),
+             fail("the line total; the model reads " + std::to_string(lineCount) + " lines"));
+  FUZZ_CHECK(lines[4] == "Functions/Procedures found = " + std::to_string(found),
+             fail("the count; the model finds " + std::to_string(found)));
+}
+
+void CheckReport(const std::string& report, const std::vector<ModelEntry>& expected) {
+  const auto fail = [&](const std::string& problem) { return Shown("report", report, problem); };
+  const std::vector<std::string> lines = SplitLines("report", report);
+  FUZZ_CHECK(lines.size() == 2 + expected.size(),
+             fail("the model has " + std::to_string(expected.size()) + " entries"));
+  FUZZ_CHECK(lines[0] == "  ***** Function/Procedure XREF *****", fail("the title"));
+  FUZZ_CHECK(lines[1] == " ", fail("the second heading line"));
+
+  // Each entry line: the name padded to 20, the file name (24 characters here, so never padded),
+  // the line number right-aligned in 5 or wider, the kind letter; two spaces between columns.
+  const std::string columns = "  " + TheScratch().Display + "  ";
+  const size_t numberAt = 20 + columns.size();
+  std::string previous;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = lines[2 + i];
+    const auto where = [&](const std::string& problem) {
+      return fail("entry line " + Printable(line) + ": " + problem);
+    };
+    FUZZ_CHECK(line.size() >= numberAt + 5 + 2 + 1, where("too short"));
+    const std::string name = line.substr(0, line.find_last_not_of(' ', 19) + 1);
+    FUZZ_CHECK(name.find_first_of(" (;") == std::string::npos, where("a delimiter in the name"));
+    FUZZ_CHECK(line.compare(20, columns.size(), columns) == 0, where("the file column"));
+    const std::string number = line.substr(numberAt, line.size() - 3 - numberAt);
+    const size_t digits = number.find_first_not_of(' ');
+    FUZZ_CHECK(
+        number.size() >= 5 && digits != std::string::npos && IsDecimal(number.substr(digits)),
+        where("the line number column"));
+    FUZZ_CHECK(line.compare(line.size() - 3, 2, "  ") == 0, where("the kind column"));
+    const char kind = line.back();
+    FUZZ_CHECK(kind == 'F' || kind == 'P', where("the kind letter"));
+    FUZZ_CHECK(!ModelLess(ModelFold(name), ModelFold(previous)),
+               where("sorts before " + Printable(previous)));
+    previous = name;
+
+    const ModelEntry& want = expected[i];
+    FUZZ_CHECK(name == want.Name && number.substr(digits) == std::to_string(want.Line) &&
+                   kind == want.Kind,
+               where("the model has " + Printable(want.Name) + " at line " +
+                     std::to_string(want.Line) + " kind " + std::string(1, want.Kind)));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Scratch& scratch = TheScratch();
+  const std::string source(reinterpret_cast<const char*>(data), size);
+  PutScratchFile(scratch.Source, source.data(), source.size());
+  std::remove(scratch.Report.c_str());
+
+  // The run's state holds every file buffer inline (some 400 KiB): one block serves every input,
+  // made afresh each time as a zero-filled RunState, as the tool's own static one starts.
+  static RunState* const run = static_cast<RunState*>(::operator new(sizeof(RunState)));
+  ::new (run) RunState();
+
+  int status = -1;
+  std::string console;
+  {
+    TestHost host;
+    // An entry and its share of the index take far less than 256 bytes, and a declaration at
+    // least four bytes of the source: the run never runs out of memory.
+    host.MemoryCap = HeapReserve + (size / 4 + 16) * 256;
+    try {
+      RunDriver(*run, host, scratch.Source.c_str());
+    } catch (const ExitCalled& exit) {
+      status = exit.Status;
+    }
+    console = host.Output;
+  }
+
+  // What the source holds: its lines as read (133 characters kept), and the declarations among
+  // them in report order, equal names in the order found.
+  const std::vector<std::string> lines = ModelDosLines(source, 133);
+  std::vector<ModelEntry> entries;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ModelDecl decl = ModelDeclaration(lines[i]);
+    if (decl.Declares)
+      entries.push_back(ModelEntry{decl.Name, static_cast<uint32_t>(i + 1), decl.Kind});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const ModelEntry& a, const ModelEntry& b) {
+    return ModelLess(ModelFold(a.Name), ModelFold(b.Name));
+  });
+
+  FUZZ_CHECK(status == 0, "status " + std::to_string(status) + ", console " + Printable(console));
+  CheckConsole(console, lines.size(), entries.size());
+
+  std::string after;
+  FUZZ_CHECK(GetFile(scratch.Source, after) && after == source, "the source was changed");
+  std::string report;
+  FUZZ_CHECK(GetFile(scratch.Report, report), "no report written");
+  CheckReport(report, entries);
+  return 0;
+}
