@@ -12,29 +12,46 @@ void CheckBreak(Runtime& rt) {
   if (!rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
 }
 
+// One platform read into the empty buffer. The data end at the first Ctrl-Z of the block, which
+// is found here once instead of being looked for in every line.
 void Refill(Runtime& rt, TextFile& file) {
   size_t got = 0;
   FailureNumber failure = rt.Platform->Read(file.Handle, file.Buffer, file.Capacity, got);
   CheckBreak(rt);
   file.Position = 0;
-  file.End = failure != 0 ? 0 : static_cast<uint32_t>(got);
-  if (failure != 0) rt.PendingResult = failure;
+  file.End = 0;
+  if (failure != 0) {
+    rt.PendingResult = failure;
+    return;
+  }
+  const void* eof = std::memchr(file.Buffer, CtrlZ, got);
+  if (eof != nullptr) {
+    got = static_cast<size_t>(static_cast<const unsigned char*>(eof) - file.Buffer);
+    file.AtCtrlZ = true;
+  }
+  file.End = static_cast<uint32_t>(got);
 }
 
-// Whether a character is waiting in the buffer, refilling it once when it is empty. An empty
-// buffer after the refill is the end of the data, answered like a stored Ctrl-Z.
+// Whether a character is waiting, refilling the buffer once when it is empty. No character
+// means the end of the data: a stored Ctrl-Z, or a read that found nothing (which is tried
+// again at the next look, as a console may have more to give).
 bool HaveData(Runtime& rt, TextFile& file) {
   if (file.Position < file.End) return true;
+  if (file.AtCtrlZ) return false;
   Refill(rt, file);
   return file.Position < file.End;
 }
 
-// The index of the first CR or Ctrl-Z among the N bytes at P, or N.
-size_t FindLineStop(const unsigned char* p, size_t n) {
+// The index of the first CR among the N bytes at P, or N.
+size_t FindCarriageReturn(const unsigned char* p, size_t n) {
   const void* cr = std::memchr(p, CarriageReturn, n);
-  size_t limit = cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - p) : n;
-  const void* eof = std::memchr(p, CtrlZ, limit);
-  return eof != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(eof) - p) : limit;
+  return cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - p) : n;
+}
+
+// Consumes the CR at Position and an LF right after it.
+void ConsumeLineEnd(Runtime& rt, TextFile& file) {
+  ++file.Position;
+  if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
 }
 
 void WriteOut(Runtime& rt, TextFile& file) {
@@ -90,6 +107,7 @@ void StatementEnd(Runtime& rt, TextFile& file) {
 
 void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.Handle = handle;
+  file.AtCtrlZ = false;
   file.DeviceStream = false;
   file.Mode = mode;
   file.Standard = standard;
@@ -142,41 +160,44 @@ void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int 
     rt.PendingResult = 104;
     return;
   }
-  // The text of the line: the character after Capacity of them is not looked at.
+  // The text of the line, up to its CR or the end of the data; the character after Capacity
+  // of them is not looked at.
   while (length < capacity) {
-    if (!HaveData(rt, file)) break;
+    if (!HaveData(rt, file)) break;  // the end of the data, or a failed read, ends the line
     const unsigned char* p = file.Buffer + file.Position;
     size_t want = file.End - file.Position;
     if (want > static_cast<size_t>(capacity - length)) want = static_cast<size_t>(capacity - length);
-    size_t n = FindLineStop(p, want);
+    size_t n = FindCarriageReturn(p, want);
     std::memcpy(dest + length, p, n);
     length = static_cast<uint8_t>(length + n);
     file.Position += static_cast<uint32_t>(n);
-    if (n < want) break;  // at CR or Ctrl-Z
+    if (n < want) {
+      ConsumeLineEnd(rt, file);
+      return;
+    }
   }
+  // The rest of a line longer than Capacity, and its line end. At the end of the data this
+  // looks once more, which on a console is one more read.
   if (rt.PendingResult != 0) return;
-  // The rest of the line and its line end; a Ctrl-Z is never consumed.
-  for (;;) {
-    if (!HaveData(rt, file)) return;
+  while (HaveData(rt, file)) {
     const unsigned char* p = file.Buffer + file.Position;
     size_t available = file.End - file.Position;
-    size_t n = FindLineStop(p, available);
+    size_t n = FindCarriageReturn(p, available);
     file.Position += static_cast<uint32_t>(n);
-    if (n == available) continue;
-    if (p[n] == CtrlZ) return;
-    ++file.Position;  // the CR
-    if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
-    return;
+    if (n < available) {
+      ConsumeLineEnd(rt, file);
+      return;
+    }
   }
 }
 
-bool AtEnd(Runtime& rt, TextFile& file) {
+bool AtEndOfBuffer(Runtime& rt, TextFile& file) {
   if (rt.PendingResult != 0) return false;
   if (file.Mode != FileMode::Reading) {
     rt.PendingResult = 104;
     return false;
   }
-  return !HaveData(rt, file) || file.Buffer[file.Position] == CtrlZ;
+  return !HaveData(rt, file);
 }
 
 void WriteText(Runtime& rt, TextFile& file, std::string_view text, int16_t width) {

@@ -32,6 +32,9 @@ struct TextFile {
   uint32_t Capacity = DeviceBufferSize;  // how much of Buffer is in use
   uint32_t Position = 0;                 // next character to read or free place to write
   uint32_t End = 0;                      // reading: end of the valid data
+  // Reading: a Ctrl-Z stands at End. It is never consumed, so nothing after it is ever looked
+  // at and no further read is made.
+  bool AtCtrlZ = false;
   BoundedString<79> Name;
   unsigned char Buffer[DiskBlockSize];
 };
@@ -50,7 +53,13 @@ void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
   ReadLineInto(rt, file, dest.Chars, dest.Length, N);
 }
 // True when the readable data are exhausted. Consumes nothing.
-bool AtEnd(Runtime& rt, TextFile& file);
+bool AtEndOfBuffer(Runtime& rt, TextFile& file);
+inline bool AtEnd(Runtime& rt, TextFile& file) {
+  // A character waiting in the buffer answers false whatever else holds; this is the answer
+  // for nearly every line.
+  if (file.Mode == FileMode::Reading && file.Position < file.End) return false;
+  return AtEndOfBuffer(rt, file);
+}
 
 // Write items: right-justified in Width, never cut.
 void WriteText(Runtime& rt, TextFile& file, std::string_view text, int16_t width = 0);

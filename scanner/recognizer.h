@@ -19,6 +19,17 @@ struct ParsedLine {
                                // IsDeclaration holds
 };
 
+// A quick look at a line as read: false when its first word cannot be a keyword, so that the
+// line need not be parsed at all (most lines of a source are no declarations).
+inline bool MayDeclare(const BoundedString<133>& line) {
+  const char* p = line.Chars;
+  const char* end = p + line.Length;
+  while (p != end && (*p == ' ' || *p == '\t')) ++p;  // a tab becomes a space when parsed
+  if (p == end) return false;
+  char first = *p;
+  return first == 'f' || first == 'F' || first == 'p' || first == 'P';
+}
+
 // Expands the tabs of Line and takes Keyword and DeclName from it.
 void ParseLine(ParsedLine& parsed);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -76,6 +78,31 @@ TEST(RecognizerTest, TabsBecomeSingleSpacesInLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.line + "\"");
     EXPECT_EQ(Parse(c.line).Line.View(), c.expected);
+  }
+}
+
+TEST(RecognizerTest, MayDeclareNeverPassesOverADeclaration) {
+  // Lines built from the pieces that matter to the first word: blanks, keyword letters in both
+  // cases, and the characters that do or do not end a word.
+  const std::string pieces[] = {" ", "\t", "f", "F", "p", "P", "unction", "UNC", "roc",
+                                "EDURE", "x", "(", ";", "*", "\x8E"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    int count = static_cast<int>(random() % 8);
+    for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
+    ParsedLine parsed;
+    parsed.Line = std::string_view(line);
+    bool may = MayDeclare(parsed.Line);
+    ParseLine(parsed);
+    if (IsDeclaration(parsed)) {
+      EXPECT_TRUE(may) << "\"" << line << "\"";
+    }
+  }
+  for (const char* line : {"", "   ", "\t\t", "x function Foo", "* proc Bar", "STATIC FUNC A"}) {
+    ParsedLine parsed;
+    parsed.Line = std::string_view(line);
+    EXPECT_FALSE(MayDeclare(parsed.Line)) << "\"" << line << "\"";
   }
 }
 

@@ -150,6 +150,7 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
     CheckResult(rt);
     ++run.TotalLines;
     ++run.FileLines;
+    if (!MayDeclare(run.Parsed.Line)) continue;
     ParseLine(run.Parsed);
     if (IsDeclaration(run.Parsed)) InsertEntry(run.List, MakeEntry(run));
   }
