@@ -1,6 +1,6 @@
-// Fuzzes the declaration recognizer: any line of up to 133 characters through ParseLine,
-// IsDeclaration and KindLetter, checked against the recognizer's invariants and a plain model of
-// the first two words.
+// Fuzzes the declaration recognizer: any line of up to 133 characters through MayDeclare,
+// ParseLine, IsDeclaration and KindLetter, checked against the recognizer's invariants and a plain
+// model of the first two words.
 //
 // Input: the line (its first 133 bytes), then up to 20 bytes of a stale Keyword and up to 20 of
 // a stale DeclName, which ParseLine must replace.
@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parsed.Line = line;
   parsed.Keyword = input.TakeRun(20);
   parsed.DeclName = input.TakeRun(20);
+  // The run driver parses only the lines that this quick look lets through.
+  const bool mayDeclare = MayDeclare(parsed.Line);
 
   ParseLine(parsed);
   const std::string_view got = parsed.Line.View();
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       keyword == "function" || keyword == "func" || keyword == "procedure" || keyword == "proc";
   FUZZ_CHECK(declares == keywordIsOneOfFour, context());
   FUZZ_CHECK(declares == model.Declares, context());
+  FUZZ_CHECK(mayDeclare || !declares, "MayDeclare passes over a declaration: " + context());
   if (!declares) return 0;
 
   FUZZ_CHECK(KindLetter(parsed) == (keyword[0] == 'f' ? 'F' : 'P'), context());
