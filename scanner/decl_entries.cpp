@@ -1,5 +1,7 @@
 #include "scanner/decl_entries.h"
 
+#include "scanner/console_lines.h"
+#include "scanner/run_driver.h"
 #include "textutil/text_routines.h"
 
 void ReportCapacity(RunState& run) {
@@ -13,13 +15,8 @@ void ReportCapacity(RunState& run) {
 
 void OnHeapExhausted(void* context, size_t) {
   RunState& run = *static_cast<RunState*>(context);
-  WriteText(run.Rt, run.Rt.StandardOutput,
-            "Out of memory, Unable to continue process (Too many functions)");
-  EndLine(run.Rt, run.Rt.StandardOutput);
-  CheckResult(run.Rt);
+  PrintLine(run, "Out of memory, Unable to continue process (Too many functions)");
 }
-
-void FinishRun(RunState& run);
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "scanner/report.h"
 
+#include "scanner/console_lines.h"
 #include "textutil/text_routines.h"
 
 namespace {
@@ -12,16 +13,6 @@ void Prefetch(const DeclEntry* entry) {
   if (entry == nullptr) return;
   __builtin_prefetch(entry);
   __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(DeclEntry) - 1);
-}
-
-void PrintLine(RunState& run, std::string_view first, std::string_view second = {},
-               std::string_view third = {}) {
-  TextFile& out = run.Rt.StandardOutput;
-  WriteText(run.Rt, out, first);
-  WriteText(run.Rt, out, second);
-  WriteText(run.Rt, out, third);
-  EndLine(run.Rt, out);
-  CheckResult(run.Rt);
 }
 
 }  // namespace

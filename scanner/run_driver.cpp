@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "scanner/console_lines.h"
 #include "scanner/decl_entries.h"
 #include "scanner/report.h"
 #include "textutil/case_fold.h"
@@ -10,14 +11,6 @@ namespace {
 
 constexpr std::string_view Banner =
     " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ";
-
-void PrintLine(RunState& run, std::string_view first, std::string_view second = {}) {
-  TextFile& out = run.Rt.StandardOutput;
-  WriteText(run.Rt, out, first);
-  WriteText(run.Rt, out, second);
-  EndLine(run.Rt, out);
-  CheckResult(run.Rt);
-}
 
 [[noreturn]] void Abort(RunState& run, std::string_view name) {
   PrintLine(run, "Could not open ", name);
