@@ -16,6 +16,7 @@
 
 #include "tests/console_text.h"
 #include "tests/run_tool.h"
+#include "tests/windows_skip.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void ReadTerminal(int master, std::string& shown, Clock::time_point until,
 // The tool's standard input and output are both a terminal in raw mode, so a typed CR
 // reaches it unchanged and every console statement shows at once.
 TEST(KeyboardBreakTest, OnATerminal) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoSignalsUnderWine;
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
@@ -113,6 +115,7 @@ TEST(KeyboardBreakTest, OnATerminal) {
 // Standard output to a pipe is written out in pieces, and at the latest when the run stops:
 // the break must still bring out everything printed before it.
 TEST(KeyboardBreakTest, OnAPipeKeptOpen) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoSignalsUnderWine;
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;

@@ -11,6 +11,7 @@
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
+#include "tests/windows_skip.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST(FailureTest, StandardInputClosed) {
 }
 
 TEST(FailureTest, ReportWriteBeyondTheFileSizeLimit) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   Sandbox box;
   WriteFile(box, "A.PRG", "FUNCTION A\r\nPROC B\r\n");
   RunResult run = RunTool(box, WithArgs({"A.PRG"}).LimitFileSize(0));

@@ -11,6 +11,7 @@
 
 #include "tests/console_text.h"
 #include "tests/run_tool.h"
+#include "tests/windows_skip.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display,
 // The capacity figure is what fits in the room left under the limit: the address space the
 // tool already occupies is not part of it.
 TEST(OutOfMemoryTest, CapacityLeavesOutTheSpaceAlreadyInUse) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   uint64_t used = StartedAddressSpace();
   ASSERT_GT(used, 0u);
@@ -99,6 +101,7 @@ TEST(OutOfMemoryTest, CapacityLeavesOutTheSpaceAlreadyInUse) {
 // A limit just above what the tool needs to run, found from the capacity figure under a
 // generous limit: the room the estimate counted there, less what it should count now.
 TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const rlim_t generous = 64 * MiB;
   std::optional<uint64_t> figure = FigureUnder(generous);
@@ -124,6 +127,7 @@ TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
 // A limit that leaves the process little more than it occupies at start, found without the
 // estimate: wherever the budget or the host's allocator puts the end, the run ends in order.
 TEST(OutOfMemoryTest, LimitJustAboveTheStartEndsTheRunInOrder) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   uint64_t used = StartedAddressSpace();
   ASSERT_GT(used, 0u);

@@ -12,6 +12,7 @@
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
 #include "tests/source_text.h"
+#include "tests/windows_skip.h"
 
 namespace {
 
@@ -88,22 +89,25 @@ TEST(ReportTest, NameOfTheReport) {
     std::string dir;     // that directory, or empty
     std::string display;
     std::string report;
+    const char* onWindows = nullptr;  // why the case is left out there
   };
   // Only the backslash separates directories in a report name; on this host it is an
   // ordinary character of a file name.
   const Case cases[] = {
       {"MAIN", "", "Main", "MAIN.FUN"},
       {"MAIN.PRG", "", "Main.prg", "MAIN.FUN"},
-      {"MAIN.", "", "Main.", "MAIN.FUN"},
+      {"MAIN.", "", "Main.", "MAIN.FUN", WindowsDropsTrailingSpacesAndDots},
       {"main.prg", "", "Main.prg", "main.FUN"},
       {"A.B.PRG", "", "A.b.prg", "A.B.FUN"},
       {".PRG", "", ".prg", ".FUN"},
-      {"SUB.DIR\\MAIN.PRG", "", "Sub.dir\\main.prg", "SUB.DIR\\MAIN.FUN"},
-      {"SUB.D\\MAIN", "", "Sub.d\\main", "SUB.D\\MAIN.FUN"},
+      {"SUB.DIR\\MAIN.PRG", "", "Sub.dir\\main.prg", "SUB.DIR\\MAIN.FUN",
+       BackslashSeparatesDirectoriesOnWindows},
+      {"SUB.D\\MAIN", "", "Sub.d\\main", "SUB.D\\MAIN.FUN", BackslashSeparatesDirectoriesOnWindows},
       {"sub.d/x", "sub.d", "Sub.d/x", "sub.FUN"},
       {"sub/A.PRG", "sub", "Sub/a.prg", "sub/A.FUN"},
   };
   for (const Case& c : cases) {
+    if (SkipCaseOnWindows(c.source, c.onWindows)) continue;
     SCOPED_TRACE(c.source);
     Sandbox box;
     if (!c.dir.empty()) MakeDir(box, c.dir);
@@ -162,6 +166,7 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
     std::string console;  // after the banner and the capacity line, up to the refusal
     std::string report;
     std::string stdinFile;  // a sandbox file as standard input, or empty
+    const char* onWindows = nullptr;  // why the case is left out there
   };
   const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
@@ -171,9 +176,11 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
       {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
       {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
       {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
-      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN"},
+      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN",
+       WineCannotIdentifyStandardInput},
   };
   for (const Case& c : cases) {
+    if (SkipCaseOnWindows(c.what, c.onWindows)) continue;
     SCOPED_TRACE(c.what);
     Sandbox box;
     const std::string keep = DosText({"FUNCTION Keep"});

@@ -130,6 +130,10 @@ bool MoveTo(int fd, int target) {
     struct rlimit limit {*options.FileSizeLimit, *options.FileSizeLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
   }
+  if (options.OpenFilesLimit) {
+    struct rlimit limit {*options.OpenFilesLimit, *options.OpenFilesLimit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+  }
   if (options.AddressSpaceLimit) {
     struct rlimit limit {*options.AddressSpaceLimit, *options.AddressSpaceLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
@@ -276,6 +280,16 @@ RunOptions& RunOptions::LimitFileSize(rlim_t bytes) {
   return *this;
 }
 
+RunOptions& RunOptions::LimitOpenFiles(rlim_t count) {
+  OpenFilesLimit = count;
+  return *this;
+}
+
+RunOptions& RunOptions::WithTimeout(std::chrono::milliseconds timeout) {
+  Timeout = timeout;
+  return *this;
+}
+
 std::string ToolBinary() {
   const char* chosen = std::getenv("TOLVARN_E2E_BINARY");
   return chosen != nullptr && *chosen != '\0' ? chosen : TOLVARN_BINARY;
@@ -383,15 +397,21 @@ bool WaitForOutput(Child& child, std::string_view text, std::chrono::millisecond
 
 RunResult Finish(Child& child) {
   if (child.Pid < 0) return child.Result;
-  // Output first: a child blocked on a full pipe would never exit.
-  while ((child.OutFd >= 0 || child.ErrFd >= 0) && Clock::now() < child.Deadline)
-    Pump(child, child.Deadline);
+  // Output first: a child blocked on a full pipe would never exit. Once the child itself has
+  // exited, everything it wrote is in the pipes: a process it started (the wine server) may
+  // hold them open for seconds more, and is not waited for.
   int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(child.Pid, &status, WNOHANG);
+  struct rusage usage {};
+  bool reaped = false;
+  while (!reaped && (child.OutFd >= 0 || child.ErrFd >= 0) && Clock::now() < child.Deadline) {
+    Pump(child, std::min(child.Deadline, Clock::now() + std::chrono::milliseconds(20)));
+    reaped = ::wait4(child.Pid, &status, WNOHANG, &usage) == child.Pid;
+  }
+  while (!reaped) {
+    pid_t done = ::wait4(child.Pid, &status, WNOHANG, &usage);
     if (done == child.Pid) break;
     if (done < 0 && errno != EINTR) {
-      ADD_FAILURE() << Errno("waitpid");
+      ADD_FAILURE() << Errno("wait4");
       break;
     }
     if (Clock::now() >= child.Deadline && !child.Result.TimedOut) {
@@ -403,6 +423,7 @@ RunResult Finish(Child& child) {
   }
   if (WIFEXITED(status)) child.Result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) child.Result.Signal = WTERMSIG(status);
+  child.Result.PeakResident = static_cast<uint64_t>(usage.ru_maxrss) * 1024;  // kept in KiB
   // What the child wrote before it ended is kept even after a kill.
   if (child.OutFd >= 0) Drain(child.OutFd, child.Result.Out);
   if (child.ErrFd >= 0) Drain(child.ErrFd, child.Result.Err);

@@ -64,6 +64,7 @@ struct RunOptions {
   // Limits set in the child just before it starts the tool.
   std::optional<rlim_t> AddressSpaceLimit;
   std::optional<rlim_t> FileSizeLimit;
+  std::optional<rlim_t> OpenFilesLimit;
   // A child still running after this long is killed and the run counts as timed out.
   std::chrono::milliseconds Timeout{20000};
 
@@ -77,6 +78,8 @@ struct RunOptions {
   RunOptions& CloseOutput();
   RunOptions& LimitAddressSpace(rlim_t bytes);
   RunOptions& LimitFileSize(rlim_t bytes);
+  RunOptions& LimitOpenFiles(rlim_t count);
+  RunOptions& WithTimeout(std::chrono::milliseconds timeout);
 };
 
 RunOptions WithArgs(std::vector<std::string> args);
@@ -87,6 +90,7 @@ struct RunResult {
   bool TimedOut = false;
   std::string Out;  // standard output, when captured
   std::string Err;  // standard error, always captured; the tool never writes to it
+  uint64_t PeakResident = 0;  // the child's peak resident memory in bytes, once it has ended
 };
 
 // A child that has been started and not yet reaped.

@@ -11,6 +11,7 @@
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
 #include "tests/source_text.h"
+#include "tests/windows_skip.h"
 
 namespace {
 
@@ -132,17 +133,20 @@ TEST(DisplayNameTest, LowerCasedWithAPlainFirstLetterCapitalised) {
   struct Case {
     std::string file;
     std::string display;
+    const char* onWindows = nullptr;  // why the case is left out there
   };
   const Case cases[] = {
       {"MAIN.PRG", "Main.prg"},
       {"main.prg", "Main.prg"},
       {"1ST.PRG", "1st.prg"},
       {"_X.PRG", "_x.prg"},
-      {"\x8e" "BC.PRG", "\x84" "bc.prg"},  // capital A with diaeresis folds and stays small
-      {"\x80" "A.PRG", "\x87" "a.prg"},    // capital C with cedilla
-      {"\x99\x9a\xa5.PRG", "\x94\x81\xa4.prg"},
+      // capital A with diaeresis folds and stays small
+      {"\x8e" "BC.PRG", "\x84" "bc.prg", RawNameBytesDiffer},
+      {"\x80" "A.PRG", "\x87" "a.prg", RawNameBytesDiffer},  // capital C with cedilla
+      {"\x99\x9a\xa5.PRG", "\x94\x81\xa4.prg", RawNameBytesDiffer},
   };
   for (const Case& c : cases) {
+    if (SkipCaseOnWindows(c.file, c.onWindows)) continue;
     SCOPED_TRACE(c.file);
     Sandbox box;
     WriteFile(box, c.file, DosText({"PROC P"}));
@@ -175,6 +179,7 @@ TEST(ListModeTest, Entries) {
     std::string list;
     std::string console;  // after the banner and the capacity line
     int exitCode;
+    const char* onWindows = nullptr;  // why the case is left out there
   };
   const std::string a = Progress("A.prg", 2);
   const std::string b = Progress("B.prg", 3);
@@ -191,11 +196,13 @@ TEST(ListModeTest, Entries) {
       {"entry cut to 33, rest of its line skipped",
        DosText({"ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EXTRA_TAIL", "B.PRG"}),
        Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + b + Totals(4, 2), 0},
-      {"spaces kept", DosText({" A.PRG ", "B.PRG"}), Progress(" a.prg ", 1) + b + Totals(4, 2), 0},
+      {"spaces kept", DosText({" A.PRG ", "B.PRG"}), Progress(" a.prg ", 1) + b + Totals(4, 2), 0,
+       WindowsDropsTrailingSpacesAndDots},
       {"lone LF is part of the name", "A.PRG\nB.PRG\n", Aborted("A.PRG\nB.PRG\n"), 1},
       {"lone CR ends an entry", "A.PRG\rB.PRG", a + b + Totals(5, 3), 0},
   };
   for (const Case& c : cases) {
+    if (SkipCaseOnWindows(c.what, c.onWindows)) continue;
     SCOPED_TRACE(c.what);
     Sandbox box;
     WriteTwoSources(box);
