@@ -21,8 +21,9 @@ FailureLocation LocationOf(const SourcePlace& place) {
   // The segment names the source file by a checksum of its base name (the same in every
   // build tree); the offset is the line of the check.
   const char* path = place.File;
-  const char* base = std::strrchr(path, '/');
-  base = base != nullptr ? base + 1 : path;
+  const char* base = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;  // a compiler on Windows may name it either way
   uint32_t hash = 2166136261u;
   for (const char* p = base; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
   return FailureLocation{static_cast<uint16_t>(hash ^ (hash >> 16)),

@@ -153,4 +153,23 @@ TEST(StopTest, CheckResultReturnsWhenNothingIsPending) {
   EXPECT_EQ(stopped.Output.substr(9, 21), "Runtime error 101 at ");
 }
 
+TEST(StopTest, LocationNamesTheFileByItsBaseNameAndTheLineInHexadecimal) {
+  // The README tables these segments for reading a failure line; they must not move between
+  // build trees or hosts.
+  const struct {
+    const char* File;
+    uint16_t Segment;
+  } files[] = {{"/src/scanner/run_driver.cpp", 0x582D},
+               {"C:\\build\\../scanner/run_driver.cpp", 0x582D},
+               {"C:\\src\\scanner\\report.cpp", 0x660A},
+               {"scanner/decl_entries.cpp", 0xC69A},
+               {"runtime/stop.cpp", 0xFAE3}};
+  for (const auto& f : files) {
+    FailureLocation at = LocationOf(SourcePlace{f.File, 74});
+    EXPECT_EQ(at.Segment, f.Segment) << f.File;
+    EXPECT_EQ(at.Offset, 0x4A) << f.File;
+  }
+}
+
 }  // namespace
+
