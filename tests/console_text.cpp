@@ -117,3 +117,15 @@ std::string ReportLine(std::string_view name, std::string_view file, uint64_t li
   return PadRight(name, 20) + "  " + PadRight(file, 12) + "  " + PadLeft(std::to_string(line), 5) +
          "  " + std::string(1, kind) + "\r\n";
 }
+
+std::vector<std::string> SplitLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find("\r\n", start);
+    end = end == std::string::npos ? out.size() : end + 2;
+    lines.push_back(out.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}

@@ -31,6 +31,9 @@ std::string MaskCapacity(std::string_view out);
 // The figure of the capacity line, when the second line is one.
 std::optional<uint64_t> CapacityFigure(std::string_view out);
 
+// The console lines of a run, each with its CR LF (the last one without, when it has none).
+std::vector<std::string> SplitLines(const std::string& out);
+
 // A decimal number without sign or leading zeros, and nothing else.
 std::optional<uint64_t> DecimalNumber(std::string_view text);
 // The two numbers of exactly the two total lines.

@@ -23,19 +23,6 @@ namespace {
 
 constexpr uint64_t MiB = 1 << 20;
 
-// The console lines of a run, each with its CR LF.
-std::vector<std::string> SplitLines(const std::string& out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find("\r\n", start);
-    end = end == std::string::npos ? out.size() : end + 2;
-    lines.push_back(out.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
 void MakeFifo(const Sandbox& box, const std::string& name) {
   ASSERT_EQ(::mkfifo(box.Path(name).c_str(), 0644), 0) << name;
 }

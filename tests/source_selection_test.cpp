@@ -15,19 +15,6 @@
 
 namespace {
 
-// The console lines of a run, each with its CR LF.
-std::vector<std::string> SplitLines(const std::string& out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find("\r\n", start);
-    end = end == std::string::npos ? out.size() : end + 2;
-    lines.push_back(out.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
 void WriteTwoSources(const Sandbox& box) {
   WriteFile(box, "A.PRG", DosText({"FUNCTION Alpha", "PROC Aux"}));
   WriteFile(box, "B.PRG", DosText({"* nothing declared", "RETURN", "PROCEDURE Beta"}));
