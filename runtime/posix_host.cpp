@@ -31,6 +31,8 @@ bool ToPath(std::string_view name, char (&path)[256]) {
   return true;
 }
 
+// The system answers "no such file" for a missing directory of the path as well; that one is
+// a path that cannot be found (3), as on the original platform.
 FailureNumber OpenFailure(int error, const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (error != ENOENT || slash == nullptr || slash == path) return OpenFailureNumber(error);
