@@ -36,7 +36,7 @@ void BM_InsertEntry(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   const std::vector<std::string> names = RandomNames(count);
   std::vector<DeclEntry> entries(count);
-  std::vector<IndexNode> nodes(count / 4 + 256);  // far more than nodes of seven keys or more need
+  std::vector<IndexNode> nodes(count / 4 + 64);  // far more than nodes of seven keys or more need
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t i = 0; i < count; ++i) entries[i].Name = std::string_view(names[i]);
@@ -47,7 +47,6 @@ void BM_InsertEntry(benchmark::State& state) {
       for (int n = SpareNodesWanted(list); n > 0; --n) AddSpareNode(list, &nodes[used++]);
       InsertEntry(list, entries[i]);
     }
-    CompleteList(list);
     benchmark::DoNotOptimize(list.Head);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));

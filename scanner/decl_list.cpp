@@ -83,9 +83,8 @@ void LinkBetween(DeclList& list, DeclEntry* previous, DeclEntry& entry, DeclEntr
 }  // namespace
 
 int SpareNodesWanted(const DeclList& list) {
-  // A full root and a full node on every level below it split once each, for the waiting
-  // entry and then for the new one, on an index that may have grown a level in between.
-  int wanted = 2 * list.Height + 3;
+  // A full root and a full node on every level below it split once each.
+  int wanted = list.Height + 1;
   return wanted > list.SpareCount ? wanted - list.SpareCount : 0;
 }
 
@@ -97,28 +96,11 @@ void AddSpareNode(DeclList& list, void* memory) {
   ++list.SpareCount;
 }
 
-namespace {
-
-// The leaf that a key leads to, asked of memory ahead of its use; nothing changes.
-void FetchPlace(const DeclList& list, const BoundedString<20>& key, const KeyPrefix& prefix) {
-  const IndexNode* node = list.Root;
-  while (node != nullptr) {
-    int i = 0;
-    for (; i < node->Count; ++i) {
-      int order = ComparePrefix(prefix, node->Prefix[i]);
-      if (order == 0) order = CompareWhole(key, *node->Last[i]);
-      if (order < 0) break;
-      if (order == 0) return;  // the node in hand is the place
-    }
-    if (node->Leaf) return;
-    node = node->Child[i];
-    for (size_t offset = 0; offset < sizeof(IndexNode); offset += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(node) + offset);
-  }
-}
-
-void LinkEntry(DeclList& list, DeclEntry& entry, const BoundedString<20>& key,
-               const KeyPrefix& prefix) {
+void InsertEntry(DeclList& list, DeclEntry& entry) {
+  BoundedString<20> key;  // folded once; the index keeps only its prefix
+  key.Length = entry.Name.Length;
+  LowerCaseInto(entry.Name.Chars, entry.Name.Length, key.Chars);
+  const KeyPrefix prefix = PrefixOf(key);
 
   if (list.Root == nullptr) {
     IndexNode* root = TakeSpare(list);
@@ -178,8 +160,6 @@ void LinkEntry(DeclList& list, DeclEntry& entry, const BoundedString<20>& key,
   }
 }
 
-}  // namespace
-
 namespace {
 
 void DescendLeft(IndexCursor& cursor, IndexNode* node) {
@@ -210,22 +190,6 @@ const DeclEntry* NextKeyEntry(IndexCursor& cursor) {
     --cursor.Depth;
   }
   return nullptr;
-}
-
-void InsertEntry(DeclList& list, DeclEntry& entry) {
-  CompleteList(list);
-  list.WaitingKey.Length = entry.Name.Length;  // folded once; the index keeps only its prefix
-  LowerCaseInto(entry.Name.Chars, entry.Name.Length, list.WaitingKey.Chars);
-  list.WaitingPrefix = PrefixOf(list.WaitingKey);
-  list.Waiting = &entry;
-  FetchPlace(list, list.WaitingKey, list.WaitingPrefix);
-}
-
-void CompleteList(DeclList& list) {
-  if (list.Waiting == nullptr) return;
-  DeclEntry& entry = *list.Waiting;
-  list.Waiting = nullptr;
-  LinkEntry(list, entry, list.WaitingKey, list.WaitingPrefix);
 }
 
 uint64_t CapacityFigure(uint64_t freeBytes) {

@@ -49,11 +49,6 @@ struct DeclList {
   DeclEntry* Tail = nullptr;
   IndexNode* Root = nullptr;
   int Height = 0;  // levels of the index
-  // The entry inserted last waits to be linked until the next insertion or CompleteList, so
-  // that the index node it goes into is fetched from memory while the next lines are read.
-  DeclEntry* Waiting = nullptr;
-  BoundedString<20> WaitingKey;  // its folded name
-  KeyPrefix WaitingPrefix;
   // Nodes set aside for the index, so that an insertion never has to ask for memory.
   IndexNode* Spares = nullptr;
   int SpareCount = 0;
@@ -64,11 +59,8 @@ int SpareNodesWanted(const DeclList& list);
 // Sets a node's worth of memory aside for the index.
 void AddSpareNode(DeclList& list, void* memory);
 
-// Puts Entry into List in name order. The spare nodes must be there. The list is in order
-// from the head once CompleteList has been called.
+// Links Entry into List in name order. The spare nodes must be there.
 void InsertEntry(DeclList& list, DeclEntry& entry);
-// Links the entry still waiting, if any.
-void CompleteList(DeclList& list);
 
 // Runs through the index in key order; the report uses it to fetch the entries ahead of its
 // walk along Next, which alone would wait on memory at every step.

@@ -43,7 +43,6 @@ void Build(Built& built, const std::vector<std::string>& names) {
       AddSpareNode(built.List, &built.Nodes.emplace_back());
     InsertEntry(built.List, entry);
   }
-  CompleteList(built.List);
 }
 
 std::vector<int> ListOrder(const Built& built) {

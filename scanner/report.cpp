@@ -57,7 +57,6 @@ void WriteReport(RunState& run) {
   EndLine(rt, report);
   CheckResult(rt);
 
-  CompleteList(run.List);
   // The walk along Next waits on memory at every entry; a cursor through the index a few keys
   // ahead has the entries fetched before the walk reaches them.
   IndexCursor ahead;
