@@ -31,9 +31,12 @@ while getopts "b:t:o:ph" option; do
     *) usage >&2; exit 2 ;;
   esac
 done
+# getopts itself takes a "--" that comes before any target: what follows it is all flags.
+flags_only=false
+[ "$OPTIND" -gt 1 ] && [ "${*:OPTIND-1:1}" = "--" ] && flags_only=true
 shift $((OPTIND - 1))
 targets=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
+$flags_only || while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 extra=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(line_reader parse_line text_routines whole_scan)
