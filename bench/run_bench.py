@@ -28,18 +28,20 @@ def build():
 
 
 def measure(command, cwd, runs):
-    """Median wall seconds and the largest peak resident size (MB) over the runs."""
+    """Median wall seconds and the largest peak resident size (MB) over the runs. The peak is
+    GNU time's, which also covers the processes of a pipeline."""
     walls, peak = [], 0
-    for _ in range(runs):
-        start = time.perf_counter()
-        child = subprocess.Popen(command, cwd=cwd, shell=isinstance(command, str),
-                                 executable="/bin/bash" if isinstance(command, str) else None,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        walls.append(time.perf_counter() - start)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit("failed: %s" % command)
-        peak = max(peak, usage.ru_maxrss / 1024)
+    argv = command if isinstance(command, list) else ["/bin/bash", "-c", command]
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        for _ in range(runs):
+            start = time.perf_counter()
+            status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+            walls.append(time.perf_counter() - start)
+            if status != 0:
+                sys.exit("failed: %s" % command)
+            report.seek(0)
+            peak = max(peak, int(report.read().split()[-1]) / 1024)
     return statistics.median(walls), peak
 
 
