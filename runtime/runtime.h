@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/host.h"
 #include "runtime/text_file.h"
@@ -14,6 +15,31 @@ struct Runtime {
   TextFile StandardInput;
   TextFile StandardOutput;
 };
+
+// The common case of ReadLine, inline: the whole line, shorter than Capacity, and its CR LF
+// are in the buffer already. False when the general reader must do it.
+inline bool ReadWholeLineInBuffer(const Runtime& rt, TextFile& file, char* dest, uint8_t& length,
+                                  int capacity) {
+  if (rt.PendingResult != 0 || file.Mode != FileMode::Reading) return false;
+  const unsigned char* p = file.Buffer + file.Position;
+  size_t available = file.End - file.Position;
+  size_t want = available < static_cast<size_t>(capacity) ? available : static_cast<size_t>(capacity);
+  const void* cr = std::memchr(p, CarriageReturn, want);
+  if (cr == nullptr) return false;
+  size_t n = static_cast<size_t>(static_cast<const unsigned char*>(cr) - p);
+  // The LF must be in the buffer too: looking for it past the end would be a read.
+  if (n + 1 >= available || p[n + 1] != LineFeed) return false;
+  std::memcpy(dest, p, n);
+  length = static_cast<uint8_t>(n);
+  file.Position += static_cast<uint32_t>(n + 2);
+  return true;
+}
+
+template <int N>
+void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
+  if (!ReadWholeLineInBuffer(rt, file, dest.Chars, dest.Length, N))
+    ReadLineInto(rt, file, dest.Chars, dest.Length, N);
+}
 
 // Exit statuses of the stops the tool makes itself.
 inline constexpr int StatusDone = 0;

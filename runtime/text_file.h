@@ -48,10 +48,7 @@ void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
 // start of the next line. A line ends at CR (with an LF right after it); a lone LF is an
 // ordinary character; Ctrl-Z or the physical end ends the data.
 void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity);
-template <int N>
-void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
-  ReadLineInto(rt, file, dest.Chars, dest.Length, N);
-}
+// ReadLine (file, dest) with the capacity of Dest is in runtime.h, with its inline fast path.
 // True when the readable data are exhausted. Consumes nothing.
 bool AtEndOfBuffer(Runtime& rt, TextFile& file);
 inline bool AtEnd(Runtime& rt, TextFile& file) {
