@@ -1,10 +1,19 @@
 // tolvarn: finds the procedures and functions declared in Clipper and Pascal sources and writes
 // a name-ordered cross-reference report.
+#include <cstdlib>
+
 #include "runtime/system_host.h"
 #include "scanner/run_driver.h"
 
 int main(int argc, char** argv) {
   // The run's state holds every file buffer inline; it lives for the whole process.
   static RunState run;
+  // TOLVARN_WORKERS=N: at most N threads work on the run, its own included; 1 reads every
+  // source on the run's own thread. Unset (or not a number), the processors decide.
+  if (const char* workers = std::getenv("TOLVARN_WORKERS")) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(workers, &end, 10);
+    if (end != workers && *end == '\0' && n >= 1 && n <= 64) run.Readers = static_cast<unsigned>(n);
+  }
   RunDriver(run, SystemHost(), FirstArgument(argc, argv));
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Deterministic inputs for the whole-process benchmarks, in DOS text format.
 
+  gen_corpus.py fpc DIR    the Pascal sources of fpc-source-3.2.2 with CR LF, and DIR/LIST.TXT
   gen_corpus.py tree DIR   about 200 MB of Pascal-like sources in 9,000 files, and DIR/LIST.TXT
   gen_corpus.py decls FILE one file of 1,000,000 declaration lines with random names
 
@@ -10,6 +11,12 @@ of declaration lines. The same arguments always give the same bytes.
 import argparse
 import os
 import random
+import sys
+
+# The helper modules beside this script are loaded from source; no __pycache__ in the tree.
+sys.dont_write_bytecode = True
+
+import fpc_corpus
 
 KEYWORDS = ["function", "procedure", "FUNCTION", "PROCEDURE", "Function", "Procedure", "func", "proc"]
 LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -45,7 +52,7 @@ def make_tree(directory, scale):
     files = max(1, int(9000 * scale))
     target = int(200_000_000 * scale)
     per_file = target // files
-    names = []
+    names, total_bytes, total_lines = [], 0, 0
     for number in range(files):
         name = "U%05d.PAS" % number
         names.append(name)
@@ -65,8 +72,11 @@ def make_tree(directory, scale):
             size += len(line) + 2
         with open(os.path.join(directory, name), "wb") as f:
             f.write(("\r\n".join(out) + "\r\n").encode("ascii"))
+        total_bytes += size
+        total_lines += len(out)
     with open(os.path.join(directory, "LIST.TXT"), "wb") as f:
         f.write(("\r\n".join(names) + "\r\n").encode("ascii"))
+    return names, total_bytes, total_lines
 
 
 def make_decls(path, count):
@@ -80,18 +90,22 @@ def make_decls(path, count):
             name = random_name(rng)
             seen.append(name)
         out.append("%s %s(X)" % (rng.choice(KEYWORDS), name))
+    data = ("\r\n".join(out) + "\r\n").encode("ascii")
     with open(path, "wb") as f:
-        f.write(("\r\n".join(out) + "\r\n").encode("ascii"))
+        f.write(data)
+    return [os.path.basename(path)], len(data), count
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=["tree", "decls"])
+    parser.add_argument("kind", choices=["fpc", "tree", "decls"])
     parser.add_argument("path")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--count", type=int, default=1_000_000)
     args = parser.parse_args()
-    if args.kind == "tree":
+    if args.kind == "fpc":
+        fpc_corpus.make_fpc_tree(args.path)
+    elif args.kind == "tree":
         make_tree(args.path, args.scale)
     else:
         make_decls(args.path, args.count)

@@ -64,11 +64,11 @@ std::vector<BoundedString<133>> MakeLines(size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t pick = next(100);
     if (pick < 6) {
-      lines.emplace_back(kDeclarations[next(std::size(kDeclarations))]);
+      lines.push_back(CutTo<133>(kDeclarations[next(std::size(kDeclarations))]));
     } else if (pick < 10) {
-      lines.emplace_back(longLines[next(std::size(longLines))]);  // one in three declares
+      lines.push_back(CutTo<133>(longLines[next(std::size(longLines))]));  // one in three declares
     } else {
-      lines.emplace_back(kOtherLines[next(std::size(kOtherLines))]);
+      lines.push_back(CutTo<133>(kOtherLines[next(std::size(kOtherLines))]));
     }
   }
   return lines;

@@ -1,107 +1,169 @@
 #!/usr/bin/env python3
-"""Whole-process benchmark: builds the release binary, generates both corpora in a temporary
-directory and prints a table of wall-time medians, ratios and peak memory for tolvarn beside
-`wc -l` and a `grep | sort` pipeline over the same files.
+"""Whole-process benchmark against the best peers: builds the release binary into build-bench/
+(or measures --tool), prepares the corpora and prints for each a Markdown table of wall-time
+medians, peak memory and ratios of tolvarn beside `wc -l`, `rg | sort`, `grep | sort` and
+`ctags -x`, then the speed targets with PASS or FAIL.
 
-  bench/run_bench.py [--runs 5] [--scale 1.0] [--count 1000000] [--keep DIR]
+  bench/run_bench.py [--runs 5] [--only tree|decls] [--keep DIR] [--cpus 0,1]
+                     [--env NAME=VALUE ...] [--tool PATH]
+                     [--check-against DIR | --save-reference DIR]
+                     [--synthetic [--scale 1.0]] [--count 1000000]
+
+Corpus "tree": the Pascal sources of fpc-source-3.2.2 (.pp .pas .inc, 9,197 files) with CR LF
+line ends under flat names P0000.PAS..., named by LIST.TXT; --synthetic generates a stand-in of
+9,000 files instead. Corpus "decls": one file of 1,000,000 declaration lines. Every command runs
+once to warm the page cache, then the commands take turns for --runs rounds. The exit status is
+non-zero when a command fails or tolvarn's console output or report differs from the reference.
 """
 import argparse
 import os
-import platform
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+# The helper modules beside this script are loaded from source; no __pycache__ in the tree.
+sys.dont_write_bytecode = True
+
+import bench_packages
+import bench_tables
+import corpora
+import machine
+import peers
+import reference
+import timing
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PATTERN = "^[[:space:]]*(function|func|procedure|proc)[[:space:]]"
+
+
+def note(text):
+    print(text, file=sys.stderr, flush=True)
 
 
 def build():
     out = os.path.join(ROOT, "build-bench")
-    subprocess.run(["cmake", "-S", ROOT, "-B", out, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DTOLVARN_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", out, "-j"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(out, "tolvarn")
+    for step in (["cmake", "-S", ROOT, "-B", out, "-DCMAKE_BUILD_TYPE=Release", "-DTOLVARN_TESTS=OFF"],
+                 ["cmake", "--build", out, "-j", "--target", "tolvarn"]):
+        done = subprocess.run(step, capture_output=True, text=True)
+        if done.returncode != 0:
+            sys.exit("build failed: %s\n%s%s" % (" ".join(step), done.stdout[-3000:],
+                                                done.stderr[-3000:]))
+    commit = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+                            capture_output=True, text=True).stdout.strip()
+    return os.path.join(out, "tolvarn"), "built from %s" % (commit or "an unknown commit")
 
 
-def measure(command, cwd, runs):
-    """Median wall seconds and the largest peak resident size (MB) over the runs. The peak is
-    GNU time's, which also covers the processes of a pipeline."""
-    walls, peak = [], 0
-    argv = command if isinstance(command, list) else ["/bin/bash", "-c", command]
-    with tempfile.NamedTemporaryFile(mode="r") as report:
-        for _ in range(runs):
-            start = time.perf_counter()
-            status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-            walls.append(time.perf_counter() - start)
-            if status != 0:
-                sys.exit("failed: %s" % command)
-            report.seek(0)
-            peak = max(peak, int(report.read().split()[-1]) / 1024)
-    return statistics.median(walls), peak
+def parse_env(items):
+    pairs = {}
+    for item in items:
+        name, equals, value = item.partition("=")
+        if not equals or not name:
+            sys.exit("--env wants NAME=VALUE, not %r" % item)
+        pairs[name] = value
+    return pairs
 
 
-def table(title, rows, base):
-    print("\n%s\n" % title)
-    print("| command | wall median (s) | vs %s | peak memory (MB) |" % base)
-    print("|---|---:|---:|---:|")
-    floor = dict((name, wall) for name, wall, _ in rows)[base]
-    for name, wall, peak in rows:
-        print("| %s | %.3f | %.2f | %.1f |" % (name, wall, wall / floor, peak))
+def verify(tool_command, corpus, args):
+    """Runs tolvarn once outside the timing for its output; saves it or compares it with the
+    reference. Returns the captured output and a sentence on what was done with it."""
+    pin = ["taskset", "-c", args.cpus] if args.cpus else []
+    captured = reference.capture(dict(tool_command, argv=pin + tool_command["argv"]), corpus)
+    if args.save_reference:
+        reference.save(args.save_reference, corpus, captured)
+        return captured, "Console output and report saved as references in %s." % args.save_reference
+    if args.check_against:
+        found = reference.differences(args.check_against, corpus, captured)
+        if found:
+            sys.exit("tolvarn's output on %s differs from the reference:\n  %s"
+                     % (corpus["id"], "\n  ".join(found)))
+        return captured, "Console output and report equal to the references in %s." % args.check_against
+    return captured, "Output not compared with a reference (--check-against DIR)."
+
+
+def bench_corpus(corpus, tool, args, extra_env):
+    tool_command = peers.tool_command(tool, corpus, extra_env)
+    commands = [tool_command] + peers.peer_commands(corpus)
+    peers.check_argument_room(corpus)
+    captured, outcome = verify(tool_command, corpus, args)
+    note("timing %s: a warm-up and %d timed runs of %d commands"
+         % (corpus["id"], args.runs, len(commands)))
+    results = timing.round_robin(commands, corpus["dir"], args.runs, args.cpus)
+    # The last timed run left its report behind; it must match the checked one, or tolvarn's
+    # output varies from run to run.
+    if reference.read(os.path.join(corpus["dir"], corpus["report"])) != captured["report"]:
+        sys.exit("tolvarn's report on %s differs between runs" % corpus["id"])
+    if corpus["id"] == "decls":
+        heading = "### One file of %s declaration lines (%.1f MB); medians of %d runs" % (
+            format(corpus["lines"], ","), corpus["bytes"] / 1e6, args.runs)
+        table = bench_tables.decls_lines(commands, results)
+    else:
+        heading = "### Tree: %s files of %s, %.1f MB, %s lines; medians of %d runs" % (
+            format(len(corpus["names"]), ","), corpus["about"], corpus["bytes"] / 1e6,
+            format(corpus["lines"], ","), args.runs)
+        table = bench_tables.tree_lines(commands, results)
+    print("\n".join(["", heading, ""] + table + ["", outcome, "", "Peers:"]
+                    + bench_tables.command_lines(commands)), flush=True)
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command (default 5)")
+    parser.add_argument("--only", choices=["tree", "decls"], help="measure one corpus only")
+    parser.add_argument("--keep", metavar="DIR", help="prepare the corpora into DIR and reuse them")
+    parser.add_argument("--cpus", metavar="LIST", help="run every command under taskset -c LIST")
+    parser.add_argument("--env", metavar="NAME=VALUE", action="append", default=[],
+                        help="set for tolvarn only (repeatable), e.g. TOLVARN_WORKERS=1")
+    parser.add_argument("--tool", metavar="PATH", help="measure this binary instead of building one")
+    checks = parser.add_mutually_exclusive_group()
+    checks.add_argument("--check-against", metavar="DIR",
+                        help="compare tolvarn's output with the references in DIR")
+    checks.add_argument("--save-reference", metavar="DIR",
+                        help="write tolvarn's output into DIR as references")
+    parser.add_argument("--synthetic", action="store_true",
+                        help="a generated tree instead of the fpc sources")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="size of the generated tree (default 1.0)")
+    parser.add_argument("--count", type=int, default=1_000_000,
+                        help="declaration lines (default 1000000)")
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+    return args
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--count", type=int, default=1_000_000)
-    parser.add_argument("--keep", help="generate into (and keep) this directory")
-    args = parser.parse_args()
+    args = parse_args()
+    extra_env = parse_env(args.env)
+    wanted = ["ripgrep", "universal-ctags", "time"] + (["util-linux"] if args.cpus else [])
+    if args.only != "decls" and not args.synthetic:
+        wanted.append("fpc-source-3.2.2")
+    bench_packages.ensure(wanted)
+    if args.tool:
+        tool, origin = os.path.abspath(args.tool), "given with --tool"
+        if not os.access(tool, os.X_OK):
+            sys.exit("not an executable: %s" % tool)
+    else:
+        note("building tolvarn into build-bench/")
+        tool, origin = build()
 
-    tool = build()
-    work = args.keep or tempfile.mkdtemp(prefix="tolvarn-bench-")
-    tree = os.path.join(work, "tree")
-    decls = os.path.join(work, "decls")
-    gen = os.path.join(ROOT, "bench", "gen_corpus.py")
-    if not os.path.exists(os.path.join(tree, "LIST.TXT")):
-        subprocess.run([sys.executable, gen, "tree", tree, "--scale", str(args.scale)], check=True)
-    os.makedirs(decls, exist_ok=True)
-    if not os.path.exists(os.path.join(decls, "DECLS.PRG")):
-        subprocess.run([sys.executable, gen, "decls", os.path.join(decls, "DECLS.PRG"),
-                        "--count", str(args.count)], check=True)
-
-    files = sorted(f for f in os.listdir(tree) if f.endswith(".PAS"))
-    size = sum(os.path.getsize(os.path.join(tree, f)) for f in files)
-    print("Machine: %s, %d cores, %s; Python %s" % (platform.processor() or platform.machine(),
-          os.cpu_count(), platform.platform(), platform.python_version()))
-    print("Tree corpus: %d files, %.1f MB; declaration file: %d lines" % (len(files), size / 1e6, args.count))
-
-    commands = [
-        ("tolvarn @LIST.TXT", [tool, "@LIST.TXT"]),
-        ("wc -l", "wc -l *.PAS"),
-        ("grep | sort", "grep -n -i -E '%s' *.PAS | LC_ALL=C sort -f -t: -k3" % PATTERN),
-    ]
-    for _, command in commands:  # warm the page cache
-        measure(command, tree, 1)
-    table("List mode over the tree corpus (runs: %d)" % args.runs,
-          [(name,) + measure(command, tree, args.runs) for name, command in commands], "wc -l")
-
-    commands = [
-        ("tolvarn DECLS.PRG", [tool, "DECLS.PRG"]),
-        ("wc -l", "wc -l DECLS.PRG"),
-        ("grep | sort", "grep -n -i -E '%s' DECLS.PRG | LC_ALL=C sort -f -t: -k3" % PATTERN),
-    ]
-    for _, command in commands:
-        measure(command, decls, 1)
-    table("One file of declaration lines (runs: %d)" % args.runs,
-          [(name,) + measure(command, decls, args.runs) for name, command in commands], "grep | sort")
-
-    if not args.keep:
-        shutil.rmtree(work)
+    work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="tolvarn-bench-")
+    try:
+        chosen = []
+        if args.only != "decls":
+            note("preparing the tree corpus in %s" % work)
+            chosen.append(corpora.tree(work, args.synthetic, args.scale))
+        if args.only != "tree":
+            note("preparing the declaration corpus in %s" % work)
+            chosen.append(corpora.decls(work, args.count))
+        print(machine.describe(args.cpus))
+        print("tolvarn: %s (%s)%s; page cache warm" % (tool, origin, "".join(
+            ", with %s=%s" % item for item in extra_env.items())), flush=True)
+        for corpus in chosen:
+            bench_corpus(corpus, tool, args, extra_env)
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader input{data, size};
   const std::string_view line = input.TakeRun(133);
   ParsedLine parsed;
-  parsed.Line = line;
-  parsed.Keyword = input.TakeRun(20);
-  parsed.DeclName = input.TakeRun(20);
+  parsed.Line = CutTo<133>(line);
+  parsed.Keyword = CutTo<20>(input.TakeRun(20));
+  parsed.DeclName = CutTo<20>(input.TakeRun(20));
   // The run driver parses only the lines that this quick look lets through.
   const bool mayDeclare = MayDeclare(parsed.Line);
 

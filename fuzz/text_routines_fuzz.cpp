@@ -72,11 +72,12 @@ void CheckReplaceExtension(std::string_view raw, std::string_view name,
                            std::string_view extension) {
   const Str255 result = ReplaceExtension(raw, extension);
   const std::string_view got = result.View();
-  // The part kept: up to and with the last dot when no backslash follows it within 64
-  // characters; otherwise the whole name and a new dot.
+  // The part kept: up to and with the last dot when neither a backslash nor a slash follows it
+  // within 64 characters; otherwise the whole name and a new dot.
   const size_t dot = name.rfind('.');
   const bool hasExtension = dot != std::string_view::npos &&
-                            name.substr(dot + 1, 64).find('\\') == std::string_view::npos;
+                            name.substr(dot + 1, 64).find('\\') == std::string_view::npos &&
+                            name.substr(dot + 1, 64).find('/') == std::string_view::npos;
   const std::string stem =
       hasExtension ? std::string(name.substr(0, dot + 1)) : std::string(name) + ".";
   const std::string joined = (stem + std::string(extension)).substr(0, 255);

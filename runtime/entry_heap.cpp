@@ -1,16 +1,5 @@
 #include "runtime/entry_heap.h"
 
-namespace {
-
-constexpr size_t Alignment = alignof(void*);
-
-void* Exhausted(EntryHeap& heap, size_t size) {
-  if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, size);
-  return nullptr;
-}
-
-}  // namespace
-
 uint64_t BudgetOf(const MemoryFigures& figures) {
   uint64_t smallest = figures.AvailablePhysical;
   if (figures.GroupHeadroom < smallest) smallest = figures.GroupHeadroom;
@@ -30,22 +19,21 @@ uint64_t MeasureHeap(EntryHeap& heap, Host& host) {
   return heap.Budget;
 }
 
-void* HeapRequest(EntryHeap& heap, size_t size) {
-  size = (size + Alignment - 1) & ~(Alignment - 1);
-  if (heap.ChunkLeft < size) {
-    if (heap.Platform == nullptr || heap.Budget < size) return Exhausted(heap, size);
-    size_t chunk = heap.Budget < HeapChunkSize ? static_cast<size_t>(heap.Budget) : HeapChunkSize;
-    chunk &= ~(Alignment - 1);
-    void* block = heap.Platform->AllocateBlock(chunk);
-    if (block == nullptr && chunk > size) block = heap.Platform->AllocateBlock(chunk = size);
-    if (block == nullptr) return Exhausted(heap, size);
-    // The tail of the previous chunk is too small for an entry and is left unused.
-    heap.Budget -= chunk;
-    heap.Chunk = static_cast<unsigned char*>(block);
-    heap.ChunkLeft = chunk;
+void* HeapTakeUnits(EntryHeap& heap, size_t unit, size_t want, size_t& units) {
+  units = 0;
+  if (heap.Platform != nullptr && unit != 0) {
+    uint64_t fit = heap.Budget / unit;
+    size_t count = fit < want ? static_cast<size_t>(fit) : want;
+    // A host that cannot give the whole block may still give a smaller one.
+    for (; count > 0; count /= 2) {
+      void* block = heap.Platform->AllocateBlock(count * unit);
+      if (block != nullptr) {
+        heap.Budget -= count * unit;
+        units = count;
+        return block;
+      }
+    }
   }
-  void* result = heap.Chunk;
-  heap.Chunk += size;
-  heap.ChunkLeft -= size;
-  return result;
+  if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, unit);
+  return nullptr;
 }

@@ -11,8 +11,6 @@
 
 // Kept back from the budget for the rest of the program (its stack, the console).
 inline constexpr uint64_t HeapReserve = uint64_t{1} << 20;
-// Memory is taken from the host in chunks of this size, or less when the budget is smaller.
-inline constexpr size_t HeapChunkSize = size_t{4} << 20;
 
 // Called with the size of a request that cannot be met; the request then yields nothing.
 using HeapExhaustedHook = void (*)(void* context, size_t size);
@@ -20,8 +18,6 @@ using HeapExhaustedHook = void (*)(void* context, size_t size);
 struct EntryHeap {
   Host* Platform = nullptr;
   uint64_t Budget = 0;  // bytes the heap may still take from the host
-  unsigned char* Chunk = nullptr;
-  size_t ChunkLeft = 0;
   HeapExhaustedHook OnExhausted = nullptr;
   void* HookContext = nullptr;
 };
@@ -32,5 +28,8 @@ uint64_t BudgetOf(const MemoryFigures& figures);
 void InstallHeapHook(EntryHeap& heap, HeapExhaustedHook hook, void* context);
 // Measures the budget; returns it in bytes.
 uint64_t MeasureHeap(EntryHeap& heap, Host& host);
-// Size bytes aligned for any entry, or nullptr after the hook has been told.
-void* HeapRequest(EntryHeap& heap, size_t size);
+// One block for up to Want units of Unit bytes each: as many as the budget and the host allow,
+// at least one, their number in Units. Only what is handed out is charged, so that the last
+// block of a run takes the budget to its last unit. Nothing (Units 0) after the hook has been
+// told, when not even one unit can be had.
+void* HeapTakeUnits(EntryHeap& heap, size_t unit, size_t want, size_t& units);

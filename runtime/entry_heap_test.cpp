@@ -1,4 +1,4 @@
-// The entry heap: its budget from the host's memory figures, aligned pieces carved from chunks,
+// The entry heap: its budget from the host's memory figures, blocks of whole units within it,
 // and the hook told exactly once for each request that cannot be met.
 #include "runtime/entry_heap.h"
 
@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint64_t MiB = uint64_t{1} << 20;
-constexpr size_t Alignment = alignof(void*);
 
 TEST(EntryHeapTest, BudgetIsTheSmallestFigureLessTheReserve) {
   struct Case {
@@ -52,80 +51,64 @@ struct HeapBench {
   std::vector<size_t> Blocks() const { return CallSizes(Host, CallKind::AllocateBlock, -1); }
 };
 
-TEST(EntryHeapTest, PiecesAreAlignedAndCarvedFromOneChunk) {
-  HeapBench bench(2 * HeapChunkSize + 1000);
-  std::vector<unsigned char*> pieces;
-  for (int i = 0; i < 100; ++i)
-    pieces.push_back(static_cast<unsigned char*>(HeapRequest(bench.Heap, 57)));
-  const size_t stride = (57 + Alignment - 1) / Alignment * Alignment;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    ASSERT_NE(pieces[i], nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(pieces[i]) % Alignment, 0u);
-    if (i > 0) {
-      EXPECT_EQ(pieces[i] - pieces[i - 1], static_cast<ptrdiff_t>(stride));
-    }
-  }
-  EXPECT_EQ(bench.Blocks(), std::vector<size_t>{HeapChunkSize});
-  EXPECT_EQ(bench.Heap.Budget, HeapChunkSize + 1000) << "the chunk is charged whole";
+constexpr size_t Unit = 50;
+
+TEST(EntryHeapTest, UnitsUpToTheBudgetAndNoFurther) {
+  HeapBench bench(10 * Unit + 5);
+  size_t units = 0;
+  EXPECT_NE(HeapTakeUnits(bench.Heap, Unit, 4, units), nullptr);
+  EXPECT_EQ(units, 4u);
+  EXPECT_EQ(bench.Heap.Budget, 6 * Unit + 5) << "only what is handed out is charged";
+  // The last block takes the budget to its last whole unit.
+  EXPECT_NE(HeapTakeUnits(bench.Heap, Unit, 100, units), nullptr);
+  EXPECT_EQ(units, 6u);
+  EXPECT_EQ(bench.Heap.Budget, 5u);
   EXPECT_TRUE(bench.Told.empty());
+  EXPECT_EQ(HeapTakeUnits(bench.Heap, Unit, 100, units), nullptr);
+  EXPECT_EQ(units, 0u);
+  EXPECT_EQ(bench.Told, std::vector<size_t>{Unit});
+  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{4 * Unit, 6 * Unit}));
 }
 
-TEST(EntryHeapTest, NextChunkWhenTheFirstIsUsedUp) {
-  HeapBench bench(3 * HeapChunkSize);
-  void* big = HeapRequest(bench.Heap, HeapChunkSize - 64);
-  void* next = HeapRequest(bench.Heap, 128);
-  ASSERT_NE(big, nullptr);
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{HeapChunkSize, HeapChunkSize}));
-  EXPECT_EQ(bench.Heap.Budget, HeapChunkSize);
-}
-
-TEST(EntryHeapTest, BudgetSmallerThanAChunkTakesASmallerChunk) {
-  const size_t stride = (120 + Alignment - 1) / Alignment * Alignment;
-  HeapBench bench(3 * stride + 5);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(HeapRequest(bench.Heap, 120), nullptr) << i;
-  EXPECT_EQ(bench.Blocks(), std::vector<size_t>{(3 * stride + 5) / Alignment * Alignment});
+TEST(EntryHeapTest, HostThatRefusesTheWholeBlockGivesASmallerOne) {
+  HeapBench bench(8 * MiB);
+  FailCall(bench.Host, CallKind::AllocateBlock, 1, 0);
+  size_t units = 0;
+  EXPECT_NE(HeapTakeUnits(bench.Heap, Unit, 100, units), nullptr);
+  EXPECT_EQ(units, 50u);
+  EXPECT_EQ(bench.Heap.Budget, 8 * MiB - 50 * Unit);
+  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{100 * Unit, 50 * Unit}));
   EXPECT_TRUE(bench.Told.empty());
-  EXPECT_EQ(HeapRequest(bench.Heap, 120), nullptr);
-  EXPECT_EQ(bench.Told, std::vector<size_t>{stride});
-}
-
-TEST(EntryHeapTest, HookIsToldOncePerFailingRequest) {
-  HeapBench bench(0);
-  EXPECT_EQ(HeapRequest(bench.Heap, 57), nullptr);
-  EXPECT_EQ(HeapRequest(bench.Heap, 57), nullptr);
-  const size_t stride = (57 + Alignment - 1) / Alignment * Alignment;
-  EXPECT_EQ(bench.Told, (std::vector<size_t>{stride, stride}));
-  EXPECT_TRUE(bench.Blocks().empty()) << "nothing is asked of the host beyond the budget";
 }
 
 TEST(EntryHeapTest, FailedHostAllocationYieldsNothingThroughTheHook) {
   HeapBench bench(8 * MiB);
   bench.Host.BlockLimit = 0;
-  EXPECT_EQ(HeapRequest(bench.Heap, 57), nullptr);
-  EXPECT_EQ(bench.Told.size(), 1u);
-  // The whole chunk was asked for, then just the request.
-  const size_t stride = (57 + Alignment - 1) / Alignment * Alignment;
-  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{HeapChunkSize, stride}));
+  size_t units = 7;
+  EXPECT_EQ(HeapTakeUnits(bench.Heap, Unit, 8, units), nullptr);
+  EXPECT_EQ(units, 0u);
+  EXPECT_EQ(bench.Told, std::vector<size_t>{Unit});
+  // Smaller and smaller blocks were asked for, down to a single unit.
+  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{8 * Unit, 4 * Unit, 2 * Unit, Unit}));
   EXPECT_EQ(bench.Heap.Budget, 8 * MiB) << "nothing taken, nothing charged";
 }
 
-TEST(EntryHeapTest, RequestAloneWhenTheChunkIsRefused) {
-  HeapBench bench(8 * MiB);
-  FailCall(bench.Host, CallKind::AllocateBlock, 1, 0);
-  const size_t stride = (57 + Alignment - 1) / Alignment * Alignment;
-  EXPECT_NE(HeapRequest(bench.Heap, 57), nullptr);
-  EXPECT_EQ(bench.Heap.Budget, 8 * MiB - stride);
-  EXPECT_NE(HeapRequest(bench.Heap, 57), nullptr);
-  EXPECT_EQ(bench.Blocks(), (std::vector<size_t>{HeapChunkSize, stride, HeapChunkSize}));
-  EXPECT_TRUE(bench.Told.empty());
+TEST(EntryHeapTest, HookIsToldOncePerFailingRequest) {
+  HeapBench bench(0);
+  size_t units = 0;
+  EXPECT_EQ(HeapTakeUnits(bench.Heap, 57, 1, units), nullptr);
+  EXPECT_EQ(HeapTakeUnits(bench.Heap, 57, 1, units), nullptr);
+  EXPECT_EQ(bench.Told, (std::vector<size_t>{57, 57}));
+  EXPECT_TRUE(bench.Blocks().empty()) << "nothing is asked of the host beyond the budget";
 }
 
 TEST(EntryHeapTest, WithoutAHostNothingIsGiven) {
   EntryHeap heap;
+  heap.Budget = 8 * MiB;
   int told = 0;
   InstallHeapHook(heap, [](void* count, size_t) { ++*static_cast<int*>(count); }, &told);
-  EXPECT_EQ(HeapRequest(heap, 57), nullptr);
+  size_t units = 0;
+  EXPECT_EQ(HeapTakeUnits(heap, 57, 1, units), nullptr);
   EXPECT_EQ(told, 1);
 }
 

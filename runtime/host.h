@@ -17,6 +17,7 @@ using FailureNumber = uint16_t;
 struct DirSearch {
   void* Handle = nullptr;
   BoundedString<16> Pattern;
+  bool Found = false;  // Name holds an entry; clear at the end of the matches
   Str255 Name;
 };
 
@@ -24,6 +25,13 @@ struct DirSearch {
 struct FileIdentity {
   uint64_t Device = 0;
   uint64_t Inode = 0;
+};
+
+// A thread started through the host; it must stay in place while the thread runs.
+struct HostThread {
+  uintptr_t Handle = 0;
+  void (*Body)(void*) = nullptr;
+  void* Context = nullptr;
 };
 
 // The figures from which the memory budget of the entry heap is taken; a figure the host
@@ -56,13 +64,24 @@ struct Host {
   virtual bool IsRegularFile(int handle) = 0;
   virtual bool IdentifyHandle(int handle, FileIdentity& identity) = 0;
   virtual bool IdentifyName(std::string_view name, FileIdentity& identity) = 0;
+  // Whether Name is an ordinary disk file, told without opening it (opening a FIFO or a device
+  // may act on the other side).
+  virtual bool IsRegularName(std::string_view name) = 0;
 
-  // The "*.EXT" search of the current directory: true with Search.Name set while entries are
-  // found; false at the end of the matches or on any failure, which also ends the search.
-  virtual bool FindFirst(std::string_view pattern, DirSearch& search) = 0;
-  virtual bool FindNext(DirSearch& search) = 0;
+  // The "*.EXT" search of the current directory. A call answers 0 with Search.Found set and
+  // Search.Name the entry found, or 0 with Found clear at the end of the matches; a directory
+  // that cannot be read answers its failure number (that of a read), which ends the search.
+  virtual FailureNumber FindFirst(std::string_view pattern, DirSearch& search) = 0;
+  virtual FailureNumber FindNext(DirSearch& search) = 0;
 
   virtual MemoryFigures QueryMemory() = 0;
+  // The processors this process may run on.
+  virtual unsigned ProcessorCount() = 0;
+  // Runs Body(Context) on a thread of its own, with a small stack and the keyboard break left
+  // to the thread that started it; false when the system refuses. The file services may be
+  // called from several threads at once, on different handles.
+  virtual bool StartThread(void (*body)(void*), void* context, HostThread& thread) = 0;
+  virtual void JoinThread(HostThread& thread) = 0;
   // A block of memory that lives until the process ends, or nullptr.
   virtual void* AllocateBlock(size_t size) = 0;
 

@@ -1,26 +1,45 @@
 #include "runtime/memory_figures.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Reads a small system file whole into Buffer; the text is empty when it cannot be read.
+// A call that was interrupted or found nothing ready yet; a system file never stays so for
+// long, but the count keeps a file that did from holding up the run.
+bool TryAgain(int& tries) { return (errno == EINTR || errno == EAGAIN) && ++tries < 100; }
+
+// Reads a small system file whole into Buffer. The text is empty when the file cannot be read
+// to its end: a part of a file is no figure.
 std::string_view ReadSmallFile(const char* path, char* buffer, size_t size) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int tries = 0;
+  int fd;
+  do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && TryAgain(tries));
   if (fd < 0) return {};
   size_t total = 0;
+  bool whole = false;
   while (total < size) {
     ssize_t n = ::read(fd, buffer + total, size - total);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
+    if (n > 0) {
+      total += static_cast<size_t>(n);
+    } else if (n == 0) {
+      whole = true;
+      break;
+    } else if (!TryAgain(tries)) {
+      break;
+    }
   }
   ::close(fd);
-  return std::string_view(buffer, total);
+  // A file larger than the buffer keeps what fits; the figures wanted come first in it.
+  return whole || total == size ? std::string_view(buffer, total) : std::string_view();
 }
 
 // A decimal number at the start of Text; UINT64_MAX for "max" or anything else.
@@ -52,9 +71,9 @@ uint64_t FileNumber(const char* path) {
 
 // The tightest room under the limits of the process's control group and of every group above
 // it: each of them caps what the process may take.
-uint64_t ControlGroupHeadroom() {
+uint64_t ControlGroupHeadroom(const SystemFiles& files) {
   char text[4096];
-  std::string_view groups = ReadSmallFile("/proc/self/cgroup", text, sizeof text);
+  std::string_view groups = ReadSmallFile(files.SelfGroups, text, sizeof text);
   uint64_t room = UINT64_MAX;
   while (!groups.empty()) {
     size_t end = groups.find('\n');
@@ -71,7 +90,7 @@ uint64_t ControlGroupHeadroom() {
                   controllers.find(",memory") != std::string_view::npos;
     if (!unified && !memory) continue;
     char dir[512];
-    const char* root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    const char* root = unified ? files.UnifiedRoot : files.MemoryRoot;
     const char* limitFile = unified ? "memory.max" : "memory.limit_in_bytes";
     const char* usageFile = unified ? "memory.current" : "memory.usage_in_bytes";
     if (std::strlen(root) + path.size() + 32 > sizeof dir) continue;
@@ -101,6 +120,27 @@ uint64_t LimitOf(int resource) {
   return static_cast<uint64_t>(limit.rlim_cur);
 }
 
+// What the system could still give, from sysinfo(2) where /proc cannot tell it (a chroot, a
+// minimal container): the free memory and the buffers, which leave out the page cache that
+// MemAvailable would count, so it errs low.
+uint64_t SystemAvailable() {
+  struct sysinfo info;
+  if (::sysinfo(&info) != 0) return UINT64_MAX;
+  const uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+  const uint64_t pages = static_cast<uint64_t>(info.freeram) + info.bufferram;
+  return pages > UINT64_MAX / unit ? UINT64_MAX : pages * unit;
+}
+
+// The top of a 32-bit process's address space, which no limit or amount of memory lets it
+// pass: the stack lies just below it (at 3 GiB or 4 GiB, depending on the kernel).
+uint64_t AddressSpaceTop() {
+  if constexpr (sizeof(void*) > 4) return UINT64_MAX;
+  int here = 0;
+  constexpr uint64_t Step = uint64_t{256} << 20;
+  const uint64_t stack = reinterpret_cast<uintptr_t>(&here);
+  return (stack + Step - 1) / Step * Step;
+}
+
 }  // namespace
 
 uint64_t StatusFigure(std::string_view text, std::string_view key) {
@@ -112,16 +152,18 @@ uint64_t StatusFigure(std::string_view text, std::string_view key) {
   return kb == UINT64_MAX || kb > UINT64_MAX / 1024 ? UINT64_MAX : kb * 1024;
 }
 
-MemoryFigures ReadMemoryFigures() {
+MemoryFigures ReadMemoryFigures(const SystemFiles& files) {
   MemoryFigures figures;
   char text[8192];
   figures.AvailablePhysical =
-      StatusFigure(ReadSmallFile("/proc/meminfo", text, sizeof text), "MemAvailable:");
-  figures.GroupHeadroom = ControlGroupHeadroom();
-  uint64_t addressLimit = LimitOf(RLIMIT_AS);
+      StatusFigure(ReadSmallFile(files.MemInfo, text, sizeof text), "MemAvailable:");
+  if (figures.AvailablePhysical == UINT64_MAX) figures.AvailablePhysical = SystemAvailable();
+  figures.GroupHeadroom = ControlGroupHeadroom(files);
+  uint64_t addressLimit = Smaller(LimitOf(RLIMIT_AS), AddressSpaceTop());
   uint64_t dataLimit = LimitOf(RLIMIT_DATA);
   if (addressLimit != UINT64_MAX || dataLimit != UINT64_MAX) {
-    std::string_view status = ReadSmallFile("/proc/self/status", text, sizeof text);
+    // What the process occupies already; when that cannot be read the whole limit counts.
+    std::string_view status = ReadSmallFile(files.SelfStatus, text, sizeof text);
     figures.LimitHeadroom = Smaller(Headroom(addressLimit, StatusFigure(status, "VmSize:")),
                                     Headroom(dataLimit, StatusFigure(status, "VmData:")));
   }

@@ -1,5 +1,5 @@
-// Memory figures: the kB figures of a /proc status text, and the room left under an
-// address-space limit, measured in a child process that sets one.
+// Memory figures: the kB figures of a /proc status text, the room left under an address-space
+// limit, measured in a child process that sets one, and figures whose files cannot be read.
 #include "runtime/memory_figures.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,49 @@ TEST(MemoryFiguresTest, AddressSpaceLimitGivesAFiniteHeadroom) {
       EXPECT_EQ(ReadMemoryFigures().LimitHeadroom, UINT64_MAX);
     }
   }
+}
+
+// Without /proc (a chroot, a minimal container) or with a control group tree that cannot be
+// read, a figure is unknown: it leaves the others to decide instead of counting as nothing.
+TEST(MemoryFiguresTest, FiguresThatCannotBeReadAreUnknown) {
+  char dir[] = "/tmp/tolvarn-mf-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string root = dir;
+  const std::string noAvailable = root + "/meminfo-old";
+  {
+    FILE* f = std::fopen(noAvailable.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("MemTotal:       16318480 kB\nMemFree:         512000 kB\n", f);
+    std::fclose(f);
+  }
+  const std::string missing = root + "/missing";
+  for (const std::string& memInfo : {missing, noAvailable}) {
+    SCOPED_TRACE(memInfo);
+    SystemFiles files;
+    files.MemInfo = memInfo.c_str();
+    files.SelfGroups = missing.c_str();
+    files.SelfStatus = missing.c_str();
+    MemoryFigures figures = ReadMemoryFigures(files);
+    // The system's own answer (sysinfo) stands in for the file.
+    EXPECT_NE(figures.AvailablePhysical, UINT64_MAX);
+    EXPECT_GT(figures.AvailablePhysical, uint64_t{1} << 20);
+    EXPECT_EQ(figures.GroupHeadroom, UINT64_MAX);
+  }
+  // A group whose limit and usage files are missing is no limit either.
+  const std::string groups = root + "/cgroup";
+  {
+    FILE* f = std::fopen(groups.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0::/some/group\n", f);
+    std::fclose(f);
+  }
+  SystemFiles files;
+  files.SelfGroups = groups.c_str();
+  files.UnifiedRoot = missing.c_str();
+  EXPECT_EQ(ReadMemoryFigures(files).GroupHeadroom, UINT64_MAX);
+  std::remove(noAvailable.c_str());
+  std::remove(groups.c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace

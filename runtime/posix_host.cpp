@@ -3,25 +3,28 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/memory_figures.h"
 #include "runtime/name_match.h"
+#include "runtime/posix_break.h"
 #include "runtime/system_host.h"
+#include "runtime/terminal_input.h"
 
 namespace {
-
-// Set by the signal handler and only read elsewhere: the one thing a handler may safely do.
-volatile sig_atomic_t BreakSeen = 0;
-
-extern "C" void OnBreakSignal(int) { BreakSeen = 1; }
 
 // Names reach open() as C strings; a name holding a NUL byte would name a different file.
 bool ToPath(std::string_view name, char (&path)[256]) {
@@ -44,25 +47,98 @@ FailureNumber OpenFailure(int error, const char* path) {
   return 3;
 }
 
+// What a descriptor is, which decides how it is read: a disk file never waits; a terminal's
+// typed lines are handed on as the console gave them; everything else is waited for first.
+enum class HandleKind : uint8_t { Unknown, Regular, Terminal, Device, Other };
+
+struct HandleInfo {
+  HandleKind Kind = HandleKind::Unknown;
+  bool Identified = false;
+  FileIdentity Identity;
+};
+
+HandleInfo InfoOf(int fd, const struct stat& st) {
+  HandleInfo info;
+  if (S_ISREG(st.st_mode))
+    info.Kind = HandleKind::Regular;
+  else if (S_ISCHR(st.st_mode))
+    info.Kind = ::isatty(fd) ? HandleKind::Terminal : HandleKind::Device;
+  else
+    info.Kind = HandleKind::Other;
+  info.Identified = true;
+  info.Identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return info;
+}
+
+// Whether a terminal is in its normal mode, where the line discipline hands over whole lines.
+bool LineMode(int fd) {
+  struct termios mode;
+  return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0;
+}
+
 struct PosixHostImpl final : Host {
-  struct sigaction SavedInterrupt {};
-  bool Installed = false;
+  // What is known of the low descriptors, which are all the tool ever holds: learnt from the
+  // one fstat of an open, or at the first use of a standard stream; forgotten at the close.
+  // Threads that read ahead use the host at once, each on handles of its own, which the
+  // system gives one holder at a time: a handle's entry needs no lock, only atomic fields,
+  // the kind written last and read first.
+  struct KnownHandle {
+    std::atomic<uint8_t> Kind{0};
+    std::atomic<bool> Identified{false};
+    std::atomic<uint64_t> Device{0};
+    std::atomic<uint64_t> Inode{0};
+  };
+  static constexpr int Known = 64;
+  KnownHandle Handles[Known];
+
+  HandleInfo Info(int fd) {
+    HandleInfo info;
+    if (fd >= 0 && fd < Known) {
+      const KnownHandle& known = Handles[fd];
+      info.Kind = static_cast<HandleKind>(known.Kind.load(std::memory_order_acquire));
+      if (info.Kind != HandleKind::Unknown) {
+        info.Identified = known.Identified.load(std::memory_order_relaxed);
+        info.Identity = FileIdentity{known.Device.load(std::memory_order_relaxed),
+                                     known.Inode.load(std::memory_order_relaxed)};
+        return info;
+      }
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0) info = InfoOf(fd, st);
+    if (info.Kind != HandleKind::Unknown) Remember(fd, info);
+    return info;
+  }
+
+  void Remember(int fd, const HandleInfo& info) {
+    if (fd < 0 || fd >= Known) return;
+    KnownHandle& known = Handles[fd];
+    known.Kind.store(0, std::memory_order_relaxed);
+    known.Identified.store(info.Identified, std::memory_order_relaxed);
+    known.Device.store(info.Identity.Device, std::memory_order_relaxed);
+    known.Inode.store(info.Identity.Inode, std::memory_order_relaxed);
+    known.Kind.store(static_cast<uint8_t>(info.Kind), std::memory_order_release);
+  }
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
     char path[256];
     if (!ToPath(name, path)) return 3;
-    // Non-blocking, so that a FIFO without a writer reads as empty instead of hanging.
+    // Non-blocking, so that a FIFO without a writer yet is waited for in Read, where a break
+    // also ends the wait, rather than in open(). Reads of a disk file never wait anyway.
     int fd;
     do fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR && !BreakSeen);
+    while (fd < 0 && errno == EINTR && !BreakArrived());
     if (fd < 0) return OpenFailure(errno, path);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+      FailureNumber failure = OpenFailureNumber(errno);
+      ::close(fd);
+      return failure;
+    }
+    if (S_ISDIR(st.st_mode)) {
       ::close(fd);
       return 5;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Remember(fd, InfoOf(fd, st));
     handle = fd;
     return 0;
   }
@@ -70,29 +146,41 @@ struct PosixHostImpl final : Host {
   FailureNumber Create(std::string_view name, int& handle) override {
     char path[256];
     if (!ToPath(name, path)) return 3;
+    // A FIFO as the report waits here for its reader, as every writer of a FIFO does; a break
+    // interrupts the wait.
     int fd;
-    do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR && !BreakSeen);
+    do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR && !BreakArrived());
     if (fd < 0) return OpenFailure(errno, path);
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Remember(fd, HandleInfo{});
     handle = fd;
     return 0;
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {
     got = 0;
+    const HandleInfo info = Info(handle);
+    const bool terminal = info.Kind == HandleKind::Terminal;
     for (;;) {
-      ssize_t n = ::read(handle, buffer, size);
+      // Pipes, terminals and devices are waited for together with the break; a disk file is
+      // read at once.
+      if (info.Kind != HandleKind::Regular && !WaitUntilReady(handle, POLLIN)) return 0;
+      const bool lineMode = terminal && LineMode(handle);
+      ssize_t n = ::read(handle, buffer, terminal ? TerminalRequest(size, lineMode) : size);
       if (n >= 0) {
         got = static_cast<size_t>(n);
+        if (terminal) got = ConsoleBytes(static_cast<char*>(buffer), got, size, lineMode);
         return 0;
       }
       if (errno == EINTR) {
-        if (BreakSeen) return 0;  // the caller notices the break
+        if (BreakArrived()) return 0;  // the caller notices the break
         continue;
       }
-      if (errno == EAGAIN) return 0;  // a non-blocking descriptor inherited: no data now
+      // A descriptor left non-blocking by whoever opened it: its data have not come yet.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (info.Kind == HandleKind::Regular && !WaitUntilReady(handle, POLLIN)) return 0;
+        continue;
+      }
       return ReadFailureNumber(errno);
     }
   }
@@ -108,7 +196,12 @@ struct PosixHostImpl final : Host {
       }
       if (n == 0) return 0;  // nothing more taken: the caller judges the short count
       if (errno == EINTR) {
-        if (BreakSeen) return 0;
+        if (BreakArrived()) return 0;
+        continue;
+      }
+      // A non-blocking descriptor that is full for now: the rest goes once it has room.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!WaitUntilReady(handle, POLLOUT)) return 0;
         continue;
       }
       return WriteFailureNumber(errno);
@@ -117,25 +210,31 @@ struct PosixHostImpl final : Host {
   }
 
   FailureNumber Close(int handle) override {
+    Remember(handle, HandleInfo{});
+    // The descriptor is released even when close() reports EINTR; closing it again could close
+    // another file's.
     if (::close(handle) != 0 && errno != EINTR) return WriteFailureNumber(errno);
     return 0;
   }
 
   bool IsCharacterDevice(int handle) override {
-    struct stat st;
-    return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+    HandleKind kind = Info(handle).Kind;
+    return kind == HandleKind::Terminal || kind == HandleKind::Device;
   }
 
-  bool IsRegularFile(int handle) override {
-    struct stat st;
-    return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
-  }
+  bool IsRegularFile(int handle) override { return Info(handle).Kind == HandleKind::Regular; }
 
   bool IdentifyHandle(int handle, FileIdentity& identity) override {
-    struct stat st;
-    if (::fstat(handle, &st) != 0) return false;
-    identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    HandleInfo info = Info(handle);
+    if (!info.Identified) return false;
+    identity = info.Identity;
     return true;
+  }
+
+  bool IsRegularName(std::string_view name) override {
+    char path[256];
+    struct stat st;
+    return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
   }
 
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {
@@ -146,34 +245,93 @@ struct PosixHostImpl final : Host {
     return true;
   }
 
-  bool Scan(DirSearch& search) {
+  static void EndSearch(DirSearch& search) {
+    if (search.Handle != nullptr) ::closedir(static_cast<DIR*>(search.Handle));
+    search.Handle = nullptr;
+    search.Found = false;
+  }
+
+  static FailureNumber Scan(DirSearch& search) {
     DIR* dir = static_cast<DIR*>(search.Handle);
-    if (dir == nullptr) return false;
+    search.Found = false;
+    if (dir == nullptr) return 0;
     for (;;) {
       errno = 0;
       struct dirent* entry = ::readdir(dir);
-      if (entry == nullptr) break;  // the end, or a failure: both end the matches
+      if (entry == nullptr) {
+        // A directory read that was interrupted leaves its place unchanged: read again.
+        if ((errno == EINTR || errno == EAGAIN) && !BreakArrived()) continue;
+        const int error = errno;
+        EndSearch(search);
+        return error == 0 || error == EINTR ? 0 : ReadFailureNumber(error);
+      }
       std::string_view name(entry->d_name);
       if (HasExtension(name, PatternExtension(search.Pattern.View()))) {
-        search.Name = name;
-        return true;
+        search.Name = CutTo<255>(name);  // a directory entry has at most 255 characters
+        search.Found = true;
+        return 0;
       }
     }
-    ::closedir(dir);
-    search.Handle = nullptr;
-    return false;
   }
 
-  bool FindFirst(std::string_view pattern, DirSearch& search) override {
-    if (search.Handle != nullptr) ::closedir(static_cast<DIR*>(search.Handle));
-    search.Pattern = pattern;
-    search.Handle = ::opendir(".");
+  FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
+    EndSearch(search);
+    search.Pattern = CutTo<16>(pattern);
+    DIR* dir;
+    do {
+      errno = 0;
+      dir = ::opendir(".");
+    } while (dir == nullptr && errno == EINTR && !BreakArrived());
+    if (dir == nullptr) return errno == EINTR ? 0 : ReadFailureNumber(errno);
+    search.Handle = dir;
     return Scan(search);
   }
 
-  bool FindNext(DirSearch& search) override { return Scan(search); }
+  FailureNumber FindNext(DirSearch& search) override { return Scan(search); }
 
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }
+
+  unsigned ProcessorCount() override {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+  }
+
+  // Nothing is allocated for a thread or in it: the C library would give the first thread to
+  // allocate an arena of its own, tens of MiB of the address space that the budget counts on.
+  static void* RunThread(void* start) {
+    const HostThread& thread = *static_cast<const HostThread*>(start);
+    thread.Body(thread.Context);
+    return nullptr;
+  }
+
+  bool StartThread(void (*body)(void*), void* context, HostThread& thread) override {
+    thread.Body = body;
+    thread.Context = context;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    // A reader needs little stack; the default (the stack limit, often 8 MiB) would be taken
+    // from the address space that the memory budget counts on.
+    ::pthread_attr_setstacksize(&attributes, size_t{256} << 10);
+    // The new thread starts with every signal blocked, so that a break always reaches the
+    // thread that ends the run.
+    sigset_t all, saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pthread_t id;
+    const int refused = ::pthread_create(&id, &attributes, RunThread, &thread);
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    if (refused != 0) return false;
+    thread.Handle = static_cast<uintptr_t>(id);
+    return true;
+  }
+
+  void JoinThread(HostThread& thread) override {
+    ::pthread_join(static_cast<pthread_t>(thread.Handle), nullptr);
+    thread.Handle = 0;
+  }
 
   void* AllocateBlock(size_t size) override {
     // Large blocks sit on huge pages where the system offers them: the entries are reached in
@@ -206,29 +364,20 @@ struct PosixHostImpl final : Host {
         ::close(reserved);
       }
     }
-    struct sigaction onBreak {};
-    onBreak.sa_handler = OnBreakSignal;
-    sigemptyset(&onBreak.sa_mask);
-    onBreak.sa_flags = 0;  // no SA_RESTART: a read waiting on a terminal must come back
-    ::sigaction(SIGINT, &onBreak, &SavedInterrupt);
+    InstallBreakHandler();
     // A closed pipe or a file-size limit then fails the write instead of killing the process.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
-    Installed = true;
   }
 
   // Only the break handler goes back. A closed pipe and the file-size limit stay harmless up
   // to the exit: the failure line itself may be written into the pipe that just broke.
-  void RestoreHandlers() override {
-    if (!Installed) return;
-    ::sigaction(SIGINT, &SavedInterrupt, nullptr);
-    Installed = false;
-  }
+  void RestoreHandlers() override { RestoreBreakHandler(); }
 
-  bool BreakRequested() override { return BreakSeen != 0; }
+  bool BreakRequested() override { return BreakArrived(); }
 
   [[noreturn]] void Exit(int status) override { std::exit(status); }
 };

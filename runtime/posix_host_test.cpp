@@ -1,17 +1,22 @@
 // The POSIX host: the failure numbers of the system's errors, the "*.EXT" match, and the file
-// services on real files, directories, a FIFO and the null device.
+// services on real files, directories, FIFOs, pipes and the null device.
 #include "runtime/posix_host.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,17 +107,99 @@ TEST(PosixHostTest, RefusedOpensGiveTheirNumbers) {
   EXPECT_EQ(PosixHost().Create("sub.prg", handle), 5);
 }
 
-TEST(PosixHostTest, FifoWithoutWriterReadsAsEmpty) {
+// A FIFO opens at once, writer or not; its reads then wait for the writer, who may come late,
+// instead of taking its absence for the end of the data.
+TEST(PosixHostTest, FifoWaitsForAWriterThatComesLate) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo("pipe.prg", 0600), 0);
   int handle = -1;
   ASSERT_EQ(PosixHost().OpenRead("pipe.prg", handle), 0);
   EXPECT_FALSE(PosixHost().IsRegularFile(handle));
+  std::thread writer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int fd = ::open("pipe.prg", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "PROC A\r\n", 8), 8);
+    ::close(fd);
+  });
   char buffer[128];
-  size_t got = 99;
+  size_t got = 0;
   EXPECT_EQ(PosixHost().Read(handle, buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(std::string(buffer, got), "PROC A\r\n");
+  writer.join();
+  EXPECT_EQ(PosixHost().Read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 0u) << "the writer has gone: the end of the data";
   EXPECT_EQ(PosixHost().Close(handle), 0);
+}
+
+// A descriptor that its opener left non-blocking answers EAGAIN while its writer is slower than
+// the reader: the read waits for the data rather than taking them as ended, and a write to a
+// full one waits for room rather than failing.
+TEST(PosixHostTest, NonBlockingPipeIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(fds[1], "late", 4), 4);
+  });
+  char buffer[128];
+  size_t got = 0;
+  EXPECT_EQ(PosixHost().Read(fds[0], buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "late");
+  writer.join();
+
+  // Fill the pipe, then have a reader drain it a moment later.
+  std::string block(65536, 'x');
+  while (::write(fds[1], block.data(), block.size()) > 0) {
+  }
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string drained;
+    std::string into(65536, '\0');
+    while (drained.size() < 65536 * 2) {
+      ssize_t n = ::read(fds[0], into.data(), into.size());
+      if (n > 0) drained.append(into.data(), static_cast<size_t>(n));
+      if (n == 0) break;
+    }
+  });
+  size_t written = 0;
+  EXPECT_EQ(PosixHost().Write(fds[1], block.data(), 65536, written), 0);
+  EXPECT_EQ(written, 65536u);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+}
+
+// A break that has landed before the read starts waiting: the wait ends at once instead of
+// lasting until input comes. In a child process, since the break stays seen for good.
+TEST(PosixHostTest, BreakJustBeforeAWaitEndsItAtOnce) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // a writer that never writes
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixHost().InstallHandlers();
+    ::raise(SIGINT);
+    char buffer[128];
+    size_t got = 99;
+    FailureNumber failure = PosixHost().Read(fds[0], buffer, sizeof buffer, got);
+    ::_exit(failure == 0 && got == 0 && PosixHost().BreakRequested() ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 500 && done == 0; ++i) {
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the read still waited five seconds after the break";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST(PosixHostTest, CreateEmptiesAnExistingFile) {
@@ -161,18 +248,22 @@ TEST(PosixHostTest, SearchFindsEveryEntryWithTheExtension) {
   std::filesystem::create_directory("sub.Prg");
   std::vector<std::string> found;
   DirSearch search;
-  for (bool more = PosixHost().FindFirst("*.PRG", search); more;
-       more = PosixHost().FindNext(search))
+  for (FailureNumber failure = PosixHost().FindFirst("*.PRG", search); search.Found;
+       failure = PosixHost().FindNext(search)) {
+    EXPECT_EQ(failure, 0);
     found.emplace_back(search.Name.View());
+  }
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{".prg", "B.PRG", "a.prg", "sub.Prg"}));
-  EXPECT_FALSE(PosixHost().FindNext(search)) << "the ended search stays ended";
+  EXPECT_EQ(PosixHost().FindNext(search), 0);
+  EXPECT_FALSE(search.Found) << "the ended search stays ended";
 }
 
 TEST(PosixHostTest, SearchOfAnEmptyDirectoryFindsNothing) {
   ScratchDir dir;
   DirSearch search;
-  EXPECT_FALSE(PosixHost().FindFirst("*.PRG", search));
+  EXPECT_EQ(PosixHost().FindFirst("*.PRG", search), 0);
+  EXPECT_FALSE(search.Found);
   EXPECT_EQ(search.Handle, nullptr);
 }
 

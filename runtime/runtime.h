@@ -12,6 +12,12 @@ struct Runtime {
   Host* Platform = nullptr;
   uint16_t PendingResult = 0;  // 0: no failure pending
   bool Stopping = false;       // the stop sequence has begun
+  // False for the runtime of a thread that reads ahead for the driver: the driver alone
+  // notices a break and ends the run.
+  bool NoticesBreak = true;
+  // Called first when the run stops, to end what the run has started beside it.
+  void (*BeforeStop)(void* context) = nullptr;
+  void* BeforeStopContext = nullptr;
   TextFile StandardInput;
   TextFile StandardOutput;
 };
@@ -51,6 +57,14 @@ void StartRuntime(Runtime& rt, Host& host);
 
 // Returns the pending failure number and clears it.
 uint16_t TakeResult(Runtime& rt);
+// Records the failure of a call outside the text files (the directory search), to be checked
+// like theirs.
+inline void RecordFailure(Runtime& rt, FailureNumber failure) {
+  if (rt.PendingResult == 0) rt.PendingResult = failure;
+}
+// Ends the run with the status of a keyboard break when one has come; the text-file services
+// look after every transfer, other callers after their own calls that may wait.
+void NoticeBreak(Runtime& rt);
 
 // Where a run stopped on a failure: the source file of the check and its line.
 struct FailureLocation {

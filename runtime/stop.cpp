@@ -34,6 +34,11 @@ namespace {
 
 [[noreturn]] void StopSequence(Runtime& rt, int status, const char* failureLine) {
   rt.Stopping = true;
+  if (rt.BeforeStop != nullptr) {
+    void (*before)(void*) = rt.BeforeStop;
+    rt.BeforeStop = nullptr;
+    before(rt.BeforeStopContext);
+  }
   // Only the standard streams are written out; a file still open loses what it buffers.
   if (rt.StandardInput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardInput);
   if (rt.StandardOutput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardOutput);

@@ -6,11 +6,9 @@
 
 namespace {
 
-// A keyboard break is noticed after every platform transfer, which is also where a read that
-// waits on a terminal comes back when the break arrives.
-void CheckBreak(Runtime& rt) {
-  if (!rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
-}
+// A keyboard break is noticed after every platform transfer and open, which is also where a
+// call that waits on a terminal, a pipe or a FIFO comes back when the break arrives.
+void CheckBreak(Runtime& rt) { NoticeBreak(rt); }
 
 // One platform read into the empty buffer. The data end at the first Ctrl-Z of the block, which
 // is found here once instead of being looked for in every line.
@@ -117,8 +115,12 @@ void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
 
 }  // namespace
 
+void NoticeBreak(Runtime& rt) {
+  if (rt.NoticesBreak && !rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
+}
+
 void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
-  file.Name = name;
+  file.Name = CutTo<255>(name);  // every name the run holds fits
   if (file.Name.Empty()) {
     Bind(file, FileMode::Reading, Host::StandardInputHandle, true);
     file.Capacity = DeviceBufferSize;
@@ -126,6 +128,7 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
   }
   int handle = -1;
   FailureNumber failure = rt.Platform->OpenRead(file.Name.View(), handle);
+  CheckBreak(rt);  // an open that waits (a FIFO, a device) comes back at a break
   if (failure != 0) {
     rt.PendingResult = failure;
     file.Mode = FileMode::Closed;
@@ -136,11 +139,13 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
 }
 
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
-  file.Name = name;
+  file.Name = CutTo<255>(name);
   int handle = Host::StandardOutputHandle;
   bool standard = file.Name.Empty();
   if (!standard) {
+    CheckBreak(rt);  // before an old file of the name is emptied
     FailureNumber failure = rt.Platform->Create(file.Name.View(), handle);
+    CheckBreak(rt);
     if (failure != 0) {
       rt.PendingResult = failure;
       file.Mode = FileMode::Closed;
@@ -189,6 +194,37 @@ void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int 
       return;
     }
   }
+}
+
+uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity) {
+  if (rt.PendingResult != 0 || file.Mode != FileMode::Reading) return 0;
+  const unsigned char* const buffer = file.Buffer;
+  const size_t end = file.End;
+  size_t at = file.Position;
+  uint64_t lines = 0;
+  while (at < end) {
+    const unsigned char* p = buffer + at;
+    const size_t available = end - at;
+    const size_t look = available < static_cast<size_t>(capacity) ? available
+                                                                     : static_cast<size_t>(capacity);
+    size_t first = 0;
+    while (first < look && leads[p[first]] == LeadClass::Blank) ++first;
+    if (first == look && look < static_cast<size_t>(capacity)) break;  // the text runs on
+    if (first < look && leads[p[first]] == LeadClass::Lead) break;
+    const size_t cr = first + FindCarriageReturn(p + first, available - first);
+    if (cr == available) break;  // its line end is not here yet
+    size_t next = at + cr + 1;
+    // The LF that may follow must be here too: looking for it past the end would be a read.
+    if (next == end) {
+      if (!file.AtCtrlZ) break;
+    } else if (buffer[next] == LineFeed) {
+      ++next;
+    }
+    at = next;
+    ++lines;
+  }
+  file.Position = static_cast<uint32_t>(at);
+  return lines;
 }
 
 bool AtEndOfBuffer(Runtime& rt, TextFile& file) {

@@ -4,6 +4,7 @@
 // is pending.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -35,7 +36,7 @@ struct TextFile {
   // Reading: a Ctrl-Z stands at End. It is never consumed, so nothing after it is ever looked
   // at and no further read is made.
   bool AtCtrlZ = false;
-  BoundedString<79> Name;
+  Str255 Name;
   unsigned char Buffer[DiskBlockSize];
 };
 
@@ -49,6 +50,18 @@ void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
 // ordinary character; Ctrl-Z or the physical end ends the data.
 void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity);
 // ReadLine (file, dest) with the capacity of Dest is in runtime.h, with its inline fast path.
+// How SkipQuietLines tells the first characters of a line apart.
+enum class LeadClass : uint8_t { Other, Blank, Lead };
+using LeadTable = std::array<LeadClass, 256>;
+
+// Consumes, and counts, the lines that lie whole in the buffer and whose first character other
+// than a blank, within their first Capacity characters, is no lead: lines that ReadLine would
+// read and the caller pass over, read here where they lie without a copy. Reading them makes
+// no platform call, so nothing observable differs. Stops before the first line that may
+// matter, and before one that the buffer does not hold whole; does nothing while a failure is
+// pending.
+uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity);
+
 // True when the readable data are exhausted. Consumes nothing.
 bool AtEndOfBuffer(Runtime& rt, TextFile& file);
 inline bool AtEnd(Runtime& rt, TextFile& file) {

@@ -1,16 +1,53 @@
 // The host layer on Windows: the file services, the "*.EXT" search, memory figures and the
-// keyboard break through the Win32 interface. Failure numbers are the system's own error codes,
-// of the DOS family, except that device errors read as 150 + the device error number and a full
-// disk as 101, as on every host.
+// keyboard break through the Win32 interface. The system's error codes become the failure
+// numbers of every host (runtime/win32_failures.h).
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/name_match.h"
 #include "runtime/system_host.h"
+#include "runtime/win32_failures.h"
+
+// The failure numbers are worked out without this header; its codes must be theirs.
+static_assert(WindowsError::InvalidFunction == ERROR_INVALID_FUNCTION);
+static_assert(WindowsError::FileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(WindowsError::PathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(WindowsError::TooManyOpenFiles == ERROR_TOO_MANY_OPEN_FILES);
+static_assert(WindowsError::AccessDenied == ERROR_ACCESS_DENIED);
+static_assert(WindowsError::InvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(WindowsError::InvalidDrive == ERROR_INVALID_DRIVE);
+static_assert(WindowsError::WriteProtect == ERROR_WRITE_PROTECT);
+static_assert(WindowsError::NotReady == ERROR_NOT_READY);
+static_assert(WindowsError::Crc == ERROR_CRC);
+static_assert(WindowsError::WriteFault == ERROR_WRITE_FAULT);
+static_assert(WindowsError::ReadFault == ERROR_READ_FAULT);
+static_assert(WindowsError::GenFailure == ERROR_GEN_FAILURE);
+static_assert(WindowsError::SharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(WindowsError::HandleEof == ERROR_HANDLE_EOF);
+static_assert(WindowsError::HandleDiskFull == ERROR_HANDLE_DISK_FULL);
+static_assert(WindowsError::BadNetPath == ERROR_BAD_NETPATH);
+static_assert(WindowsError::BadNetName == ERROR_BAD_NET_NAME);
+static_assert(WindowsError::BrokenPipe == ERROR_BROKEN_PIPE);
+static_assert(WindowsError::DiskFull == ERROR_DISK_FULL);
+static_assert(WindowsError::InvalidName == ERROR_INVALID_NAME);
+static_assert(WindowsError::BadPathname == ERROR_BAD_PATHNAME);
+static_assert(WindowsError::FilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
+static_assert(WindowsError::FileTooLarge == ERROR_FILE_TOO_LARGE);
+static_assert(WindowsError::NoData == ERROR_NO_DATA);
+static_assert(WindowsError::PipeNotConnected == ERROR_PIPE_NOT_CONNECTED);
+static_assert(WindowsError::Directory == ERROR_DIRECTORY);
+static_assert(WindowsError::OperationAborted == ERROR_OPERATION_ABORTED);
+static_assert(WindowsError::IoDevice == ERROR_IO_DEVICE);
+#ifdef ERROR_DISK_QUOTA_EXCEEDED  // not in every SDK's headers
+static_assert(WindowsError::DiskQuotaExceeded == ERROR_DISK_QUOTA_EXCEEDED);
+#endif
+static_assert(WindowsError::NotEnoughQuota == ERROR_NOT_ENOUGH_QUOTA);
+static_assert(WindowsError::CantResolveFilename == ERROR_CANT_RESOLVE_FILENAME);
 
 namespace {
 
@@ -32,28 +69,16 @@ bool ToPath(std::string_view name, char (&path)[MAX_PATH]) {
   return true;
 }
 
-FailureNumber FailureOf(DWORD error) {
-  switch (error) {
-    case ERROR_WRITE_PROTECT:  // the device errors, 150 + n
-    case ERROR_BAD_UNIT:
-    case ERROR_NOT_READY:
-    case ERROR_BAD_COMMAND:
-    case ERROR_CRC:
-    case ERROR_BAD_LENGTH:
-    case ERROR_SEEK:
-    case ERROR_NOT_DOS_DISK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_OUT_OF_PAPER:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-      return static_cast<FailureNumber>(150 + (error - ERROR_WRITE_PROTECT));
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return 101;
-    default:
-      return static_cast<FailureNumber>(error != 0 && error <= 0xFFFF ? error : 101);
-  }
+// Whether the control handler reports a break within a short wait. The console ends a read
+// at Ctrl-C before the system has run the handler on a thread of its own.
+bool BreakArrives() {
+  for (int i = 0; i < 50 && BreakSeen == 0; ++i) Sleep(10);
+  return BreakSeen != 0;
+}
+
+bool IsConsole(HANDLE h) {
+  DWORD mode = 0;
+  return GetConsoleMode(h, &mode) != 0;
 }
 
 struct Win32HostImpl final : Host {
@@ -77,45 +102,50 @@ struct Win32HostImpl final : Host {
       }
     }
     CloseHandle(h);
-    return ERROR_TOO_MANY_OPEN_FILES;
+    return WindowsOpenFailure(ERROR_TOO_MANY_OPEN_FILES);
   }
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
     char path[MAX_PATH];
-    if (!ToPath(name, path)) return ERROR_PATH_NOT_FOUND;
+    if (!ToPath(name, path)) return WindowsOpenFailure(ERROR_PATH_NOT_FOUND);
     // Without backup semantics a directory cannot be opened: access denied, as on DOS.
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FailureOf(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(GetLastError());
     return Keep(h, handle);
   }
 
   FailureNumber Create(std::string_view name, int& handle) override {
     char path[MAX_PATH];
-    if (!ToPath(name, path)) return ERROR_PATH_NOT_FOUND;
+    if (!ToPath(name, path)) return WindowsOpenFailure(ERROR_PATH_NOT_FOUND);
     HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FailureOf(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(GetLastError());
     return Keep(h, handle);
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {
     got = 0;
+    HANDLE h = Get(handle);
     DWORD n = 0;
-    if (ReadFile(Get(handle), buffer, static_cast<DWORD>(size), &n, nullptr)) {
+    if (ReadFile(h, buffer, static_cast<DWORD>(size), &n, nullptr)) {
       got = n;
+      // The console answers Ctrl-C, and a Ctrl-Z typed at the start of a line, with a read of
+      // nothing, and may run the break handler only afterwards. Without a break the runtime
+      // gets the Ctrl-Z, which ends the data as it did on DOS and does on a POSIX terminal.
+      // Files and pipes read nothing only at their end.
+      if (n == 0 && size > 0 && IsConsole(h) && !BreakArrives()) {
+        static_cast<unsigned char*>(buffer)[0] = 26;
+        got = 1;
+      }
       return 0;
     }
     DWORD error = GetLastError();
     // The writer of a pipe has gone: the end of the data, as on every other host.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    if (error == ERROR_OPERATION_ABORTED) {
-      // A console read cut off by Ctrl-C; the handler may not have run yet.
-      for (int i = 0; i < 50 && BreakSeen == 0; ++i) Sleep(10);
-      if (BreakSeen != 0) return 0;
-    }
-    // A standard input that is not there reads as it does on every host.
-    return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION ? 100 : FailureOf(error);
+    // A console read cut off by Ctrl-C; the runtime notices the break after the read.
+    if (error == ERROR_OPERATION_ABORTED && BreakArrives()) return 0;
+    return WindowsReadFailure(error);
   }
 
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override {
@@ -125,13 +155,8 @@ struct Win32HostImpl final : Host {
     while (written < size) {
       DWORD n = 0;
       if (!WriteFile(h, p + written, static_cast<DWORD>(size - written), &n, nullptr)) {
-        DWORD error = GetLastError();
         // A closed pipe or a missing standard output is the common 101 of every host.
-        return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION ||
-                       error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
-                       error == ERROR_PIPE_NOT_CONNECTED
-                   ? 101
-                   : FailureOf(error);
+        return WindowsWriteFailure(GetLastError());
       }
       if (n == 0) return 0;  // nothing more taken: the caller judges the short count
       written += n;
@@ -143,7 +168,7 @@ struct Win32HostImpl final : Host {
     if (handle <= 1 || handle >= Slots || Table[handle] == nullptr) return 0;
     HANDLE h = Table[handle];
     Table[handle] = nullptr;
-    return CloseHandle(h) ? 0 : FailureOf(GetLastError());
+    return CloseHandle(h) ? 0 : WindowsWriteFailure(GetLastError());
   }
 
   bool IsCharacterDevice(int handle) override {
@@ -180,32 +205,54 @@ struct Win32HostImpl final : Host {
   // names whose own extension is the pattern's are kept, as on every host.
   bool Matching(DirSearch& search, const WIN32_FIND_DATAA& found) {
     if (!HasExtension(found.cFileName, PatternExtension(search.Pattern.View()))) return false;
-    search.Name = std::string_view(found.cFileName);
+    search.Name = CutTo<255>(found.cFileName);  // MAX_PATH holds at most 259
+    search.Found = true;
     return true;
   }
 
-  bool FindFirst(std::string_view pattern, DirSearch& search) override {
+  static void EndSearch(DirSearch& search) {
     if (search.Handle != nullptr) FindClose(static_cast<HANDLE>(search.Handle));
     search.Handle = nullptr;
-    search.Pattern = pattern;
-    char path[MAX_PATH];
-    if (!ToPath(pattern, path)) return false;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(path, &found);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    search.Handle = h;
-    return Matching(search, found) || FindNext(search);
+    search.Found = false;
   }
 
-  bool FindNext(DirSearch& search) override {
-    if (search.Handle == nullptr) return false;
+  // No entry at all, and no further one, end the matches; anything else is a directory that
+  // cannot be read.
+  static FailureNumber SearchEnded(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES
+               ? 0
+               : WindowsReadFailure(error);
+  }
+
+  FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
+    EndSearch(search);
+    search.Pattern = CutTo<16>(pattern);
+    char path[MAX_PATH];
+    if (!ToPath(pattern, path)) return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(path, &found);
+    if (h == INVALID_HANDLE_VALUE) return SearchEnded(GetLastError());
+    search.Handle = h;
+    return Matching(search, found) ? 0 : FindNext(search);
+  }
+
+  FailureNumber FindNext(DirSearch& search) override {
+    search.Found = false;
+    if (search.Handle == nullptr) return 0;
     WIN32_FIND_DATAA found;
     while (FindNextFileA(static_cast<HANDLE>(search.Handle), &found))
-      if (Matching(search, found)) return true;
-    FindClose(static_cast<HANDLE>(search.Handle));
-    search.Handle = nullptr;
-    return false;
+      if (Matching(search, found)) return 0;
+    FailureNumber failure = SearchEnded(GetLastError());
+    EndSearch(search);
+    return failure;
   }
+
+  // Sources are not read ahead on this host: the driver reads each itself, and no thread is
+  // started for it.
+  bool IsRegularName(std::string_view) override { return false; }
+  unsigned ProcessorCount() override { return 1; }
+  bool StartThread(void (*)(void*), void*, HostThread&) override { return false; }
+  void JoinThread(HostThread&) override {}
 
   MemoryFigures QueryMemory() override {
     MemoryFigures figures;
@@ -260,14 +307,27 @@ Host& SystemHost() {
 
 // The file services take names in the OEM code page (the DOS character set, in which the tool
 // also folds letter case), so the argument is taken from the wide command line and converted
-// to it rather than read from the C runtime's ANSI argv.
-const char* FirstArgument(int, char**) {
-  static char argument[1024];
+// to it rather than read from the C runtime's ANSI argv. All of it is converted, however long:
+// the run driver keeps the first 33 characters, as of every other name.
+const char* FirstArgument(int argc, char** argv) {
+  static std::string argument;
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr || count < 2) return nullptr;
-  int n = WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, argument, sizeof argument, nullptr, nullptr);
+  if (wide == nullptr) return argc > 1 ? argv[1] : nullptr;
+  const char* first = nullptr;
+  if (count >= 2) {
+    int size = WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, nullptr, 0, nullptr, nullptr);
+    if (size > 0) {
+      argument.assign(static_cast<size_t>(size), '\0');
+      if (WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, argument.data(), size, nullptr,
+                              nullptr) == size) {
+        argument.pop_back();  // the converted terminator
+        first = argument.c_str();
+      }
+    }
+    // Not convertible: the C runtime's own reading of the argument rather than none at all.
+    if (first == nullptr) first = argc > 1 ? argv[1] : "";
+  }
   LocalFree(wide);
-  if (n <= 0) argument[0] = '\0';
-  return argument;
+  return first;
 }

@@ -1,5 +1,7 @@
 #include "scanner/decl_entries.h"
 
+#include <cstring>
+
 #include "scanner/console_lines.h"
 #include "scanner/run_driver.h"
 #include "textutil/text_routines.h"
@@ -25,32 +27,27 @@ namespace {
   StopProgram(run.Rt, StatusRefused);
 }
 
+// A slot of the list, or the out-of-memory stop.
+unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
+  unsigned char* memory = AddSlot(run.List, run.Heap, slot);
+  if (memory == nullptr) StopOutOfMemory(run);
+  return memory;
+}
+
 }  // namespace
 
-DeclEntry& MakeEntry(RunState& run) {
-  void* memory = HeapRequest(run.Heap, sizeof(DeclEntry));
-  if (memory == nullptr) StopOutOfMemory(run);
-  // The index nodes its insertion may need are set aside now, so that running out of memory
-  // stops the run here and never halfway through an insertion.
-  for (int wanted = SpareNodesWanted(run.List); wanted > 0; --wanted) {
-    void* node = HeapRequest(run.Heap, sizeof(IndexNode));
-    if (node == nullptr) StopOutOfMemory(run);
-    AddSpareNode(run.List, node);
+uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint64_t line) {
+  // The source's display name is kept once, at its first declaration.
+  if (run.SourceSlot == NoSourceSlot) {
+    const SourceRecord record{0, CutTo<24>(run.DisplayName)};  // the report's file column keeps 24
+    std::memcpy(TakeSlot(run, run.SourceSlot), &record, sizeof record);
   }
-  DeclEntry& entry = *static_cast<DeclEntry*>(memory);
+  uint32_t slot = 0;
+  auto& entry = *reinterpret_cast<DeclEntry*>(TakeSlot(run, slot));  // bytes only: no alignment
   ++run.FoundCount;
-  // The whole number: a line past 99999 widens its report line instead of losing digits.
-  char digits[10];
-  int n = 0;
-  uint32_t line = run.FileLines;
-  do {
-    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + line % 10);
-    line /= 10;
-  } while (line != 0);
-  entry.LineText = PadLeft(std::string_view(digits + sizeof digits - n, static_cast<size_t>(n)), 5);
-  entry.Kind = KindLetter(run.Parsed);
-  entry.Name = run.Parsed.DeclName;
-  entry.FileName = run.DisplayName;
-  entry.Next = nullptr;
-  return entry;
+  entry.Name = name;
+  entry.Kind = kind;
+  std::memcpy(entry.Line, &line, sizeof entry.Line);
+  std::memcpy(entry.Source, &run.SourceSlot, sizeof entry.Source);
+  return slot;
 }

@@ -10,6 +10,9 @@ void ReportCapacity(RunState& run);
 // The allocation-failure hook: prints the out-of-memory line; the request yields nothing.
 void OnHeapExhausted(void* run, size_t size);
 
-// A new entry for the declaration of the current line; when memory has run out the run is
-// finished and stopped here.
-DeclEntry& MakeEntry(RunState& run);
+// A new entry for a declaration of the source being read, at Line; its slot. When memory has
+// run out the run is finished and stopped here.
+uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint64_t line);
+
+// Puts the entry in Slot into the list, to be ordered when the report is written.
+inline void InsertEntry(DeclList& list, uint32_t slot) { AddEntry(list, slot); }

@@ -1,77 +1,130 @@
-// The declaration list: every declaration of the run, linked from the head in the order of the
-// report (by name with letter case ignored, equal names in the order found). Beside the links,
-// an ordered index of the folded names (a B-tree, kept shallow for the cache) finds each new
-// entry's place in O(log n). The list comes out exactly as an insertion that walks from the head
-// and places a new entry before the first entry whose name is greater would leave it.
+// The declaration list: every declaration of the run, kept in the order found, and put once,
+// when the report is written, in the report's order: by name with letter case ignored, equal
+// names in the order found. Entries sit in blocks of the entry heap, each block with room for a
+// short sort key per entry; the keys are made and sorted block by block once all is read, and
+// the blocks are merged as the report is written, so that nothing is moved or linked while the
+// sources are read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "runtime/entry_heap.h"
+#include "scanner/work_share.h"
 #include "textutil/bounded_string.h"
 
+// One declaration, as it is written in the report. Every field is bytes, so that an entry
+// needs no alignment and takes 34 bytes.
 struct DeclEntry {
-  BoundedString<20> Name;      // as written
-  char Kind;                   // 'F' or 'P'
-  BoundedString<10> LineText;  // the line number, right-aligned in 5 characters or longer
-  DeclEntry* Next;             // the following entry in name order
-  BoundedString<24> FileName;  // the display name of the file
+  char Kind;                // 'F' or 'P'; never zero, which marks a source's record
+  BoundedString<20> Name;   // as written
+  unsigned char Line[8];    // the line number, 64-bit, little-endian
+  unsigned char Source[4];  // the slot of its source's record
+};
+
+// The display name of a source, cut to the 24 characters of the report's file column. A
+// source with declarations keeps one in a slot of its own, at its first declaration.
+struct SourceRecord {
+  char Mark = 0;  // where an entry has its kind
+  BoundedString<24> FileName;
+};
+
+// The order-giving part of an entry's sort key, as numbers that order as the names do: its
+// first fifteen folded characters (zero after the end), the first in the highest byte, then
+// its length, or 16 for a longer name. Two names with equal prefixes are equal names, unless
+// both are longer than fifteen characters: only those need the names themselves.
+struct KeyPrefix {
+  uint32_t Part[4];
+};
+// An entry's place in the order: its prefix, then its slot, which is also the order found.
+struct SortKey {
+  KeyPrefix Prefix;
+  uint32_t Slot;
+};
+
+// A block of slots: an entry or a source record each, and the sort keys of its entries.
+struct DeclBlock {
+  SortKey* Keys = nullptr;
+  unsigned char* Slots = nullptr;
+  uint32_t Capacity = 0;
+  uint32_t SlotCount = 0;
+  uint32_t KeyCount = 0;
+};
+
+inline constexpr size_t SlotSize = sizeof(DeclEntry);
+static_assert(SlotSize == 34 && sizeof(SourceRecord) <= SlotSize);
+static_assert(sizeof(SortKey) == 20);
+// What one entry takes of the heap: its slot and its key. The sort works in place and the
+// merge of the blocks needs nothing per entry, so this is all.
+inline constexpr size_t EntryCost = SlotSize + sizeof(SortKey);
+// A full block is 54 MiB, a whole number of huge pages: the report reaches its entries in name
+// order, all over the block, and small pages would make nearly every step a TLB miss. Only
+// what is written is ever touched, so a small run costs little of it.
+inline constexpr uint32_t BlockShift = 20;
+inline constexpr uint32_t MaxBlocks = uint32_t{1} << (32 - BlockShift);  // 32-bit slot numbers
+static_assert((size_t{1} << BlockShift) * EntryCost % (size_t{2} << 20) == 0);
+
+struct DeclList {
+  // A slot's number is its block and its place there; tests choose smaller blocks, so that
+  // few entries fill many.
+  uint32_t Shift = BlockShift;
+  DeclBlock Blocks[MaxBlocks];
+  uint32_t BlockCount = 0;
+  // A block smaller than the others has been taken (the budget or the host had no more): it
+  // is the last, since a slot's number must tell its block.
+  bool LastBlockTaken = false;
+  uint64_t EntryCount = 0;
 };
 
 // The memory one entry is accounted at in the capacity estimate.
 inline constexpr size_t EntrySize = 57;
+static_assert(EntryCost <= EntrySize, "the capacity line must not promise more than fits");
 
-inline constexpr int IndexFanout = 16;  // children of a full inner node
+// A free slot and its number, taking a block of the heap when the last is full; nullptr after
+// the heap's hook has been told that memory has run out.
+unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot);
+// The prefix of a name's sort key.
+KeyPrefix PrefixOf(const BoundedString<20>& name);
 
-// The first sixteen characters of a folded name as two numbers that order as the characters
-// do, so that nearly every comparison is decided inside the index node.
-struct KeyPrefix {
-  uint64_t High;
-  uint64_t Low;
+// Records that the entry in Slot (filled) is in the list. Its key is made when the list is
+// sorted, from the slot: the sources are read on one thread, the keys made on all.
+void AddEntry(DeclList& list, uint32_t slot);
+
+inline const unsigned char* SlotAt(const DeclList& list, uint32_t slot) {
+  return list.Blocks[slot >> list.Shift].Slots +
+         size_t{slot & ((uint32_t{1} << list.Shift) - 1)} * SlotSize;
+}
+inline uint64_t LineOf(const DeclEntry& entry) {
+  uint64_t line;
+  std::memcpy(&line, entry.Line, sizeof line);
+  return line;
+}
+inline uint32_t SourceOf(const DeclEntry& entry) {
+  uint32_t source;
+  std::memcpy(&source, entry.Source, sizeof source);
+  return source;
+}
+
+// A block of fewer keys is sorted on one thread: sharing would cost more than it saves.
+inline constexpr uint64_t ShareSortFrom = uint64_t{1} << 16;
+
+// Makes and sorts the keys of every block, sharing the work out over Share's threads; the list
+// is then walked in order with a cursor.
+void SortEntries(DeclList& list, const WorkShare& share = WorkShare{});
+
+// Runs through the sorted blocks at once, always taking the least of their next keys.
+struct OrderCursor {
+  uint32_t Heap[MaxBlocks];  // blocks with keys left, as a binary heap on their next key
+  uint32_t At[MaxBlocks];    // the next key of each block
+  uint32_t Count = 0;
 };
+void StartOrder(OrderCursor& cursor, const DeclList& list);
+// The slot of the next entry in the report's order, or false past the last.
+bool NextInOrder(OrderCursor& cursor, const DeclList& list, uint32_t& slot);
 
-// A node holds its keys in order; an inner node also the subtrees between them.
-struct IndexNode {
-  uint8_t Count;  // keys held
-  bool Leaf;
-  KeyPrefix Prefix[IndexFanout - 1];
-  // For each key, the entry found last with it: an equal one goes after it. Its name also
-  // gives the whole key when two prefixes are equal.
-  DeclEntry* Last[IndexFanout - 1];
-  // For each key, the entry found first with it: what a new entry just before the key links
-  // to, without having to read the entry it follows.
-  DeclEntry* First[IndexFanout - 1];
-  IndexNode* Child[IndexFanout];
-};
-
-struct DeclList {
-  DeclEntry* Head = nullptr;
-  DeclEntry* Tail = nullptr;
-  IndexNode* Root = nullptr;
-  int Height = 0;  // levels of the index
-  // Nodes set aside for the index, so that an insertion never has to ask for memory.
-  IndexNode* Spares = nullptr;
-  int SpareCount = 0;
-};
-
-// How many spare nodes the next insertion may need beyond those set aside.
-int SpareNodesWanted(const DeclList& list);
-// Sets a node's worth of memory aside for the index.
-void AddSpareNode(DeclList& list, void* memory);
-
-// Links Entry into List in name order. The spare nodes must be there.
-void InsertEntry(DeclList& list, DeclEntry& entry);
-
-// Runs through the index in key order; the report uses it to fetch the entries ahead of its
-// walk along Next, which alone would wait on memory at every step.
-struct IndexCursor {
-  IndexNode* Path[48];  // far deeper than any index of 2^32 keys
-  uint8_t At[48];
-  int Depth = 0;
-};
-void StartCursor(IndexCursor& cursor, const DeclList& list);
-// The last entry of the next key, or nullptr past the last key.
-const DeclEntry* NextKeyEntry(IndexCursor& cursor);
+// Whether entry A goes before entry B: by folded name, then in the order found.
+bool EntryBefore(const DeclList& list, const SortKey& a, const SortKey& b);
 
 // The capacity figure for a number of free bytes: bytes / 57 rounded to the nearest.
 uint64_t CapacityFigure(uint64_t freeBytes);

@@ -1,16 +1,19 @@
 // The declaration list must come out exactly as an insertion that walks from the head would
-// leave it; the index is checked against that walk on many random names.
+// leave it: checked against that walk on many random names, and against a stable sort of the
+// folded names where several blocks are merged.
 #include "scanner/decl_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/testing/test_host.h"
 #include "textutil/case_fold.h"
 
 namespace {
@@ -28,40 +31,78 @@ std::vector<int> WalkOrder(const std::vector<std::string>& names) {
   return order;
 }
 
+// A list built on a heap of the test host: each name an entry in the order given.
 struct Built {
-  std::deque<DeclEntry> Blocks;  // never moves an element once placed
-  std::deque<IndexNode> Nodes;
-  DeclList List;
+  TestHost Host;
+  EntryHeap Heap;
+  std::unique_ptr<DeclList> List = std::make_unique<DeclList>();
+  std::unique_ptr<OrderCursor> Cursor = std::make_unique<OrderCursor>();
+  std::vector<uint32_t> Slots;  // of each name, in the order given
+  std::vector<std::string> Given;
+  bool Exhausted = false;
+
+  explicit Built(uint64_t budget = uint64_t{1} << 30, uint32_t shift = 10) {
+    List->Shift = shift;  // 1,024 entries a block, so that a few thousand fill several
+    Host.MemoryCap = HeapReserve + budget;
+    InstallHeapHook(Heap, [](void* exhausted, size_t) { *static_cast<bool*>(exhausted) = true; },
+                    &Exhausted);
+    MeasureHeap(Heap, Host);
+  }
 };
 
-void Build(Built& built, const std::vector<std::string>& names) {
+// False when the heap ran out before all names were in. With Sources, a source's record
+// takes a slot before a name now and then, as in a run: records are in no order and no key.
+bool Build(Built& built, const std::vector<std::string>& names, bool sources = false) {
+  std::mt19937 random(7);
   for (const std::string& name : names) {
-    DeclEntry& entry = built.Blocks.emplace_back();
-    entry.Name = std::string_view(name);
-    entry.Next = nullptr;
-    for (int n = SpareNodesWanted(built.List); n > 0; --n)
-      AddSpareNode(built.List, &built.Nodes.emplace_back());
-    InsertEntry(built.List, entry);
+    uint32_t slot = 0;
+    if (sources && random() % 5 == 0) {
+      SourceRecord record{0, CutTo<24>("SOURCE" + name)};
+      unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
+      if (memory == nullptr) return false;
+      std::memcpy(memory, &record, sizeof record);
+    }
+    unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
+    if (memory == nullptr) return false;
+    DeclEntry entry{};
+    entry.Name = CutTo<20>(name);
+    entry.Kind = random() % 2 ? 'F' : 'P';
+    std::memcpy(memory, &entry, sizeof entry);
+    AddEntry(*built.List, slot);
+    built.Slots.push_back(slot);
+    built.Given.push_back(name);
   }
+  return true;
 }
 
-std::vector<int> ListOrder(const Built& built) {
+// The positions in the given order of the names as the sorted list walks them.
+std::vector<int> ListOrder(Built& built, const WorkShare& share = WorkShare{}) {
+  SortEntries(*built.List, share);
+  StartOrder(*built.Cursor, *built.List);
   std::vector<int> order;
-  const DeclEntry* last = nullptr;
-  for (const DeclEntry* e = built.List.Head; e != nullptr; e = e->Next) {
-    for (size_t i = 0; i < built.Blocks.size(); ++i)
-      if (&built.Blocks[i] == e) order.push_back(static_cast<int>(i));
-    last = e;
+  for (uint32_t slot; NextInOrder(*built.Cursor, *built.List, slot);) {
+    auto at = std::lower_bound(built.Slots.begin(), built.Slots.end(), slot);
+    EXPECT_TRUE(at != built.Slots.end() && *at == slot) << slot;
+    order.push_back(static_cast<int>(at - built.Slots.begin()));
   }
-  EXPECT_EQ(built.List.Tail, last);
   return order;
 }
 
-std::vector<std::string> Names(const Built& built) {
+std::vector<std::string> Names(Built& built) {
   std::vector<std::string> names;
-  for (const DeclEntry* e = built.List.Head; e != nullptr; e = e->Next)
-    names.emplace_back(e->Name.View());
+  for (int i : ListOrder(built)) names.push_back(built.Given[static_cast<size_t>(i)]);
   return names;
+}
+
+// The report's order put another way: a stable sort on the folded names.
+std::vector<int> StableOrder(const std::vector<std::string>& names) {
+  std::vector<int> order(names.size());
+  for (size_t i = 0; i < names.size(); ++i) order[i] = static_cast<int>(i);
+  std::vector<std::string> keys;
+  for (const std::string& name : names) keys.emplace_back(LowerCaseText(name.substr(0, 20)).View());
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return CompareText(keys[a], keys[b]) < 0; });
+  return order;
 }
 
 TEST(DeclListTest, OrdersByFoldedNameKeepingFoundOrderOfEqualNames) {
@@ -82,7 +123,7 @@ TEST(DeclListTest, OrdersByFoldedNameKeepingFoundOrderOfEqualNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     Built built;
-    Build(built, c.Found);
+    ASSERT_TRUE(Build(built, c.Found));
     EXPECT_EQ(Names(built), c.Listed);
   }
 }
@@ -94,33 +135,95 @@ TEST(DeclListTest, MatchesTheWalkFromTheHeadOnRandomNames) {
     const int count = 1 + static_cast<int>(random() % 1500);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-      // Half of them share their first fifteen or more characters, past the prefix test.
+      // Half of them share their first fifteen or more characters, past the sort key.
       std::string name = random() % 2 ? "" : random() % 2 ? "abcdefghijklmno" : "ABCDEFGHIJKLMNOp";
       int length = static_cast<int>(random() % 4);
       for (int k = 0; k < length; ++k) name += "aAbB_9\x8E\x84"[random() % 8];
       names.push_back(name);
     }
     Built built;
-    Build(built, names);
+    ASSERT_TRUE(Build(built, names));
     ASSERT_EQ(ListOrder(built), WalkOrder(names)) << "round " << round;
   }
 }
 
-TEST(DeclListTest, SortedAndReversedInputsStayBalancedAndOrdered) {
-  for (bool reversed : {false, true}) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 5000; ++i) {
-      char text[8];
-      std::snprintf(text, sizeof text, "N%05d", reversed ? 4999 - i : i);
-      names.push_back(text);
+// Several blocks, each sorted on its own and merged: names of every length in every letter
+// case, many equal or equal in their first twelve characters, and sorted and reversed runs.
+TEST(DeclListTest, BlocksMergeIntoTheOrderOfAStableSort) {
+  std::mt19937 random(4711);
+  std::vector<std::string> names;
+  const int count = 3 * 1024 + 234;
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    switch (random() % 4) {
+      case 0: {  // sorted, then reversed
+        char text[8];
+        std::snprintf(text, sizeof text, "N%05d", i < count / 2 ? i : count - i);
+        name = text;
+        break;
+      }
+      case 1:
+        name = random() % 2 ? "LongCommonPrefix" : "longcommonprefiX";
+        break;
+      default:
+        break;
     }
-    Built built;
-    Build(built, names);
-    std::vector<std::string> listed = Names(built);
-    ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end()));
-    // 5000 keys in nodes of at least seven keys need no more than five levels.
-    EXPECT_LE(built.List.Height, 5);
+    const int length = static_cast<int>(random() % 6);
+    for (int k = 0; k < length; ++k) name += "aAbBzZ_9\x8E\x84"[random() % 10];
+    names.push_back(name);
   }
+  for (bool sources : {false, true}) {
+    SCOPED_TRACE(sources ? "sources' records among the entries" : "entries only");
+    Built built;
+    ASSERT_TRUE(Build(built, names, sources));
+    EXPECT_EQ(built.List->BlockCount, 4u);
+    EXPECT_EQ(ListOrder(built), StableOrder(names));
+  }
+}
+
+// The sort shared out over threads: the keys made from parts of the slots and dealt by their
+// first character, then the buckets sorted each on its own. The tasks run here one after the
+// other, as the threads would take them, so that the test is the same on every run.
+TEST(DeclListTest, SharedSortGivesTheOrderOfAStableSort) {
+  const WorkShare share{[](void*, uint32_t count, ShareTask task, void* context) {
+                          for (uint32_t i = count; i-- > 0;) task(context, i);  // any order
+                        },
+                        nullptr, 6};
+  std::mt19937 random(99);
+  std::vector<std::string> names;
+  for (int i = 0; i < 70000; ++i) {
+    std::string name = i % 3 == 0 ? "Common" : "";
+    const int length = 1 + static_cast<int>(random() % 8);
+    for (int k = 0; k < length; ++k) name += "aAbBcC_1\x8E\x84"[random() % 10];
+    names.push_back(name);
+  }
+  for (bool sources : {false, true}) {
+    SCOPED_TRACE(sources ? "sources' records among the entries" : "entries only");
+    // One block holds them all.
+    Built built(uint64_t{1} << 30, 17);
+    ASSERT_TRUE(Build(built, names, sources));
+    ASSERT_EQ(built.List->BlockCount, 1u);
+    EXPECT_EQ(ListOrder(built, share), StableOrder(names));
+  }
+}
+
+// The budget ends inside a block: the last block holds what the budget left, to its last
+// entry, and the request after it is refused through the hook.
+TEST(DeclListTest, LastBlockTakesTheBudgetToItsLastEntry) {
+  const uint64_t fit = 1024 + 100;
+  Built built(fit * EntryCost + EntryCost - 1);
+  std::vector<std::string> names;
+  for (uint64_t i = 0; i < fit + 1; ++i) {
+    std::string name = std::to_string(fit - i);
+    names.push_back(name.insert(0, 1, 'N'));
+  }
+  EXPECT_FALSE(Build(built, names));
+  EXPECT_TRUE(built.Exhausted);
+  EXPECT_EQ(built.Given.size(), fit);
+  EXPECT_EQ(built.List->BlockCount, 2u);
+  EXPECT_EQ(built.List->Blocks[1].Capacity, 100u);
+  names.pop_back();
+  EXPECT_EQ(ListOrder(built), StableOrder(names));
 }
 
 TEST(DeclListTest, CapacityFigureRoundsToTheNearestEntry) {

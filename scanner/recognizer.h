@@ -3,6 +3,7 @@
 // declared name. Nothing but those two words is looked at.
 #pragma once
 
+#include "runtime/text_file.h"
 #include "textutil/bounded_string.h"
 #include "textutil/char_set.h"
 
@@ -18,6 +19,16 @@ struct ParsedLine {
   BoundedString<20> DeclName;  // second word, letter case kept; meaningful only when
                                // IsDeclaration holds
 };
+
+// The first characters of a line for the reader's quick pass over lines that cannot declare:
+// blanks (a tab becomes a space when parsed) are passed over, and a keyword starts with one of
+// the leads.
+inline constexpr LeadTable DeclarationLeads = [] {
+  LeadTable leads{};
+  leads[' '] = leads['\t'] = LeadClass::Blank;
+  for (unsigned char c : {'f', 'F', 'p', 'P'}) leads[c] = LeadClass::Lead;
+  return leads;
+}();
 
 // A quick look at a line as read: false when its first word cannot be a keyword, so that the
 // line need not be parsed at all (most lines of a source are no declarations).

@@ -11,7 +11,7 @@ namespace {
 
 ParsedLine Parse(std::string_view line) {
   ParsedLine parsed;
-  parsed.Line = line;
+  parsed.Line = CutTo<133>(line);
   ParseLine(parsed);
   return parsed;
 }
@@ -92,7 +92,7 @@ TEST(RecognizerTest, MayDeclareNeverPassesOverADeclaration) {
     int count = static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
     ParsedLine parsed;
-    parsed.Line = std::string_view(line);
+    parsed.Line = CutTo<133>(line);
     bool may = MayDeclare(parsed.Line);
     ParseLine(parsed);
     if (IsDeclaration(parsed)) {
@@ -101,7 +101,7 @@ TEST(RecognizerTest, MayDeclareNeverPassesOverADeclaration) {
   }
   for (const char* line : {"", "   ", "\t\t", "x function Foo", "* proc Bar", "STATIC FUNC A"}) {
     ParsedLine parsed;
-    parsed.Line = std::string_view(line);
+    parsed.Line = CutTo<133>(line);
     EXPECT_FALSE(MayDeclare(parsed.Line)) << "\"" << line << "\"";
   }
 }

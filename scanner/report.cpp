@@ -1,5 +1,7 @@
 #include "scanner/report.h"
 
+#include <cstring>
+
 #include "scanner/console_lines.h"
 #include "textutil/text_routines.h"
 
@@ -9,37 +11,167 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.Device == b.Device && a.Inode == b.Inode;
 }
 
-void Prefetch(const DeclEntry* entry) {
-  if (entry == nullptr) return;
-  __builtin_prefetch(entry);
-  __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(DeclEntry) - 1);
+// One report line into Out: the name padded to 20, the file name padded to 12, the line
+// number right-aligned in 5 (a longer one of each written whole), two spaces apart, and the
+// kind letter. Returns its length: at most 20 + 2 + 24 + 2 + 20 + 2 + 1.
+size_t ReportLine(char* out, const DeclEntry& entry, const SourceRecord& source) {
+  char* p = out;
+  std::memcpy(p, entry.Name.Chars, entry.Name.Length);
+  std::memset(p + entry.Name.Length, ' ', 20 - entry.Name.Length + 2);
+  p += 22;
+  const size_t file = source.FileName.Length;
+  std::memcpy(p, source.FileName.Chars, file);
+  p += file;
+  if (file < 12) {
+    std::memset(p, ' ', 12 - file);
+    p += 12 - file;
+  }
+  char digits[20];
+  size_t n = 0;
+  for (uint64_t line = LineOf(entry); n == 0 || line != 0; line /= 10)
+    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + line % 10);
+  std::memset(p, ' ', 2 + (n < 5 ? 5 - n : 0));
+  p += 2 + (n < 5 ? 5 - n : 0);
+  std::memcpy(p, digits + sizeof digits - n, n);
+  p += n;
+  p[0] = ' ';
+  p[1] = ' ';
+  p[2] = entry.Kind;
+  return static_cast<size_t>(p + 3 - out);
+}
+
+const DeclEntry& EntryIn(const RunState& run, uint32_t slot) {
+  return *reinterpret_cast<const DeclEntry*>(SlotAt(run.List, slot));
+}
+
+const SourceRecord& SourceOfEntry(const RunState& run, const DeclEntry& entry) {
+  return *reinterpret_cast<const SourceRecord*>(SlotAt(run.List, SourceOf(entry)));
+}
+
+// The longest report line with its CR LF.
+constexpr size_t LineRoom = 80;
+
+// A piece of the report's text: one line without its end, or many lines with theirs.
+struct Piece {
+  std::string_view Text;
+  bool EndsLine = false;
+};
+
+// The report's entry lines as pieces: line by line in the list's order, or, where threads
+// share the work and one sorted block holds every entry, many thousand lines at a time, each
+// round formatted by all the threads at once into memory the readers no longer need.
+struct ReportText {
+  bool Shared = false;
+  char Line[LineRoom];
+  // Shared: the sorted keys, the next to format, and the round in hand.
+  const SortKey* Keys = nullptr;
+  uint64_t KeyCount = 0;
+  uint64_t Formatted = 0;
+  unsigned char* Area = nullptr;
+  uint32_t PieceCount = 0;
+  uint32_t PieceLines = 0;  // lines a piece of a round may hold
+  uint32_t NextPiece = 0;
+  uint64_t RoundStart = 0;
+  uint32_t Lengths[64] = {};
+  const RunState* Run = nullptr;
+  WorkShare Share;
+};
+
+void FormatPiece(void* context, uint32_t index) {
+  ReportText& text = *static_cast<ReportText*>(context);
+  const uint64_t first = text.RoundStart + uint64_t{index} * text.PieceLines;
+  uint64_t last = first + text.PieceLines;
+  if (last > text.KeyCount) last = text.KeyCount;
+  char* out = reinterpret_cast<char*>(text.Area) + size_t{index} * text.PieceLines * LineRoom;
+  char* p = out;
+  for (uint64_t k = first; k < last; ++k) {
+    if (k + 16 < last) __builtin_prefetch(SlotAt(text.Run->List, text.Keys[k + 16].Slot));
+    const DeclEntry& entry = EntryIn(*text.Run, text.Keys[k].Slot);
+    p += ReportLine(p, entry, SourceOfEntry(*text.Run, entry));
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  text.Lengths[index] = static_cast<uint32_t>(p - out);
+}
+
+void StartText(ReportText& text, RunState& run, const WorkShare& share) {
+  text.Run = &run;
+  size_t area = 0;
+  const DeclBlock& block = run.List.Blocks[0];
+  text.Shared = share.Threads > 1 && run.List.BlockCount == 1 && !run.ReportFile.DeviceStream &&
+                block.KeyCount > 4096 && run.Ahead != nullptr;
+  if (text.Shared) {
+    text.Area = ReadersScratch(*run.Ahead, area);
+    text.Keys = block.Keys;
+    text.KeyCount = block.KeyCount;
+    text.PieceCount = share.Threads * 2 < 64 ? share.Threads * 2 : 64;
+    text.PieceLines = static_cast<uint32_t>(area / LineRoom / text.PieceCount);
+    text.NextPiece = text.PieceCount;
+    text.RoundStart = 0;
+    text.Share = share;
+    return;
+  }
+  StartOrder(run.Order, run.List);
+}
+
+bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
+  if (!text.Shared) {
+    uint32_t slot;
+    if (!NextInOrder(run.Order, run.List, slot)) return false;
+    const DeclEntry& entry = EntryIn(run, slot);
+    piece.Text = std::string_view(text.Line, ReportLine(text.Line, entry, SourceOfEntry(run, entry)));
+    piece.EndsLine = true;
+    return true;
+  }
+  if (text.NextPiece == text.PieceCount) {
+    if (text.Formatted == text.KeyCount) return false;
+    text.RoundStart = text.Formatted;
+    ShareOut(text.Share, text.PieceCount, FormatPiece, &text);
+    text.Formatted += uint64_t{text.PieceCount} * text.PieceLines;
+    if (text.Formatted > text.KeyCount) text.Formatted = text.KeyCount;
+    text.NextPiece = 0;
+  }
+  const uint32_t index = text.NextPiece++;
+  piece.Text = std::string_view(
+      reinterpret_cast<const char*>(text.Area) + size_t{index} * text.PieceLines * LineRoom,
+      text.Lengths[index]);
+  piece.EndsLine = false;
+  return true;
+}
+
+[[noreturn]] void Refuse(RunState& run, std::string_view why) {
+  PrintLine(run, "Report file ", run.ReportName, why);
+  PrintLine(run, "Program Aborted");
+  StopProgram(run.Rt, StatusRefused);
 }
 
 }  // namespace
 
 void FixReportName(RunState& run) {
+  // Whole: the name of the source with its extension replaced, however long the source's is.
   run.ReportName = ReplaceExtension(run.SourceName, "FUN");
   run.ReportExisted = run.Rt.Platform->IdentifyName(run.ReportName, run.ReportIdentity);
-  if (run.ListMode) NoteInput(run, run.ListFile.Handle);
-  NoteInput(run, run.SourceFile.Handle);
+  FileIdentity list;
+  if (run.ListMode && run.Rt.Platform->IdentifyHandle(run.ListFile.Handle, list))
+    NoteInput(run, list);
+  if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
 }
 
-void NoteInput(RunState& run, int handle) {
-  FileIdentity input;
-  if (run.ReportExisted && !run.ReportIsInput && run.Rt.Platform->IdentifyHandle(handle, input) &&
-      SameFile(input, run.ReportIdentity))
-    run.ReportIsInput = true;
+void NoteInput(RunState& run, const FileIdentity& input) {
+  if (run.ReportExisted && SameFile(input, run.ReportIdentity)) run.ReportIsInput = true;
 }
 
 void WriteReport(RunState& run) {
   Runtime& rt = run.Rt;
   FileIdentity now;
-  if (run.ReportIsInput && rt.Platform->IdentifyName(run.ReportName, now) &&
-      SameFile(now, run.ReportIdentity)) {
-    PrintLine(run, "Report file ", run.ReportName, " is one of the sources, not overwritten");
-    PrintLine(run, "Program Aborted");
-    StopProgram(rt, StatusRefused);
-  }
+  const bool exists = rt.Platform->IdentifyName(run.ReportName, now);
+  if (exists && run.ReportIsInput && SameFile(now, run.ReportIdentity))
+    Refuse(run, " is one of the sources, not overwritten");
+  // A console redirected into the report's file: each would be written over the other.
+  FileIdentity console;
+  if (exists && rt.Platform->IsRegularFile(Host::StandardOutputHandle) &&
+      rt.Platform->IdentifyHandle(Host::StandardOutputHandle, console) && SameFile(now, console))
+    Refuse(run, " is the console output, not overwritten");
 
   CreateForWriting(rt, run.ReportFile, run.ReportName);
   if (TakeResult(rt) != 0) {
@@ -57,22 +189,19 @@ void WriteReport(RunState& run) {
   EndLine(rt, report);
   CheckResult(rt);
 
-  // The walk along Next waits on memory at every entry; a cursor through the index a few keys
-  // ahead has the entries fetched before the walk reaches them.
-  IndexCursor ahead;
-  StartCursor(ahead, run.List);
-  for (int i = 0; i < 16; ++i) Prefetch(NextKeyEntry(ahead));
-  for (const DeclEntry* entry = run.List.Head; entry != nullptr; entry = entry->Next) {
-    Prefetch(NextKeyEntry(ahead));
-    BoundedString<133> line = PadRight(entry->Name, 20);
-    line.Append("  ");
-    line.Append(PadRight(entry->FileName, 12));
-    line.Append("  ");
-    line.Append(PadLeft(entry->LineText, 5));
-    line.Append("  ");
-    line.Append(entry->Kind);
-    WriteText(rt, report, line);
-    EndLine(rt, report);
+  const WorkShare share = run.Ahead != nullptr ? ShareOfReaders(*run.Ahead) : WorkShare{};
+  SortEntries(run.List, share);
+  ReportText text;
+  StartText(text, run, share);
+  // One statement for each piece of text, whichever way it was made: a disk file takes the
+  // same bytes in the same blocks either way, so a failure leaves the same file behind and
+  // is met at this same check.
+  for (Piece piece; NextPiece(text, run, piece);) {
+    WriteText(rt, report, piece.Text);
+    if (piece.EndsLine)
+      EndLine(rt, report);
+    else
+      EndWrite(rt, report);
     CheckResult(rt);
   }
 }

@@ -7,8 +7,8 @@
 // Names the report after the first source; called right after that source is opened.
 void FixReportName(RunState& run);
 
-// Remembers that the run reads the file open on Handle, in case it is the report's file.
-void NoteInput(RunState& run, int handle);
+// Remembers that the run reads the file of Identity, in case it is the report's file.
+void NoteInput(RunState& run, const FileIdentity& input);
 
 // Creates the report and writes it whole, leaving it open for FinishRun. A report file that is
 // one of the run's own inputs is refused.

@@ -1,10 +1,12 @@
 #include "scanner/run_driver.h"
 
 #include <cstring>
+#include <new>
 
 #include "scanner/console_lines.h"
 #include "scanner/decl_entries.h"
 #include "scanner/report.h"
+#include "scanner/source_scan.h"
 #include "textutil/case_fold.h"
 
 namespace {
@@ -12,36 +14,61 @@ namespace {
 constexpr std::string_view Banner =
     " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ";
 
+// Reading ahead wants room to spare: below this budget the run reads every source itself, and
+// the readers' reserve never takes more than a sixteenth of a budget.
+constexpr uint64_t ReadAheadBudget = uint64_t{128} << 20;
+
 [[noreturn]] void Abort(RunState& run, std::string_view name) {
   PrintLine(run, "Could not open ", name);
   PrintLine(run, "Program Aborted");
   StopProgram(run.Rt, StatusRefused);
 }
 
-// Puts the next entry of the list file into SourceName. The end of the list is noticed right
-// after its last name is read, so that name is still processed, and an empty list or an empty
-// last line yields one empty name.
-bool NextListName(RunState& run) {
-  if (run.ListDone) {
-    run.MoreSources = false;
-    return false;
+// What the list or the search gives next: a name, the end, or a failure with the place of its
+// check. Nothing stops here, so that a step taken ahead can be taken up again in its turn.
+struct NameStep {
+  bool Found = false;
+  FailureNumber Failure = 0;
+  SourcePlace Place{};
+};
+
+// The next list entry or search result into Name. The end of the list is noticed right after
+// its last name is read, so that name is still processed, and an empty list or an empty last
+// line yields one empty name.
+NameStep NextName(RunState& run, Str255& name) {
+  Runtime& rt = run.Rt;
+  if (run.ListMode) {
+    if (run.ListDone) return NameStep{};
+    BoundedString<33> entry;  // at most 33 characters of each line name a source
+    ReadLine(rt, run.ListFile, entry);
+    if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
+    name = entry;
+    bool atEnd = AtEnd(rt, run.ListFile);
+    if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
+    if (atEnd) run.ListDone = true;
+    return NameStep{true};
   }
-  ReadLine(run.Rt, run.ListFile, run.SourceName);
-  CheckResult(run.Rt);
-  bool atEnd = AtEnd(run.Rt, run.ListFile);
-  CheckResult(run.Rt);
-  if (atEnd) run.ListDone = true;
-  return true;
+  FailureNumber failure = rt.Platform->FindNext(run.Search);
+  NoticeBreak(rt);
+  if (failure != 0) return NameStep{false, failure, HerePlace()};
+  if (!run.Search.Found) return NameStep{};
+  name = run.Search.Name;  // whole
+  return NameStep{true};
 }
 
-void OpenSource(RunState& run) {
-  OpenForReading(run.Rt, run.SourceFile, run.SourceName);
-  if (TakeResult(run.Rt) != 0) Abort(run, run.SourceName);
-  NoteInput(run, run.SourceFile.Handle);
-  run.DisplayName = LowerCaseText(run.SourceName);
+// A failure of the list or the search, at the place where it was checked.
+void StopOnNameFailure(RunState& run, FailureNumber failure, const SourcePlace& place) {
+  if (failure != 0) StopOnFailure(run.Rt, failure, LocationOf(place));
+}
+
+// What opening a source shows: its display name, the counts started, the progress prefix.
+void BeginSource(RunState& run) {
+  run.DisplayName = CutTo<33>(LowerCaseText(run.SourceName));  // the console shows 33
   if (!run.DisplayName.Empty() && run.DisplayName.Chars[0] >= 'a' && run.DisplayName.Chars[0] <= 'z')
     run.DisplayName.Chars[0] = static_cast<char>(run.DisplayName.Chars[0] - 32);
-  run.FileLines = 0;
+  run.FileLines = run.CountFrom;
+  run.SourceSlot = NoSourceSlot;
+  if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
   TextFile& out = run.Rt.StandardOutput;
   WriteText(run.Rt, out, "* * * Processing file -> ");
   WriteText(run.Rt, out, run.DisplayName);
@@ -49,25 +76,168 @@ void OpenSource(RunState& run) {
   CheckResult(run.Rt);
 }
 
-void NextSource(RunState& run) {
-  if (run.ListMode) {
-    if (!NextListName(run)) return;
-  } else if (run.Rt.Platform->FindNext(run.Search)) {
-    run.SourceName = run.Search.Name;
+void OpenSource(RunState& run) {
+  OpenForReading(run.Rt, run.SourceFile, run.SourceName);
+  if (TakeResult(run.Rt) != 0) Abort(run, run.SourceName);
+  run.SourceReadAhead = false;
+  run.SourceIdentified =
+      run.Rt.Platform->IdentifyHandle(run.SourceFile.Handle, run.SourceIdentity);
+  BeginSource(run);
+}
+
+void Declared(RunState& run, const BoundedString<20>& name, char kind, uint64_t line) {
+  InsertEntry(run.List, MakeEntry(run, name, kind, line));
+}
+
+// Reads the open source to its end, as the one thread of the run.
+void ReadSource(RunState& run) {
+  ScanEnd end = ScanLines(
+      run.Rt, run.SourceFile, run.Parsed, run.FileLines, run.TotalLines,
+      [&run](const ParsedLine& parsed, uint64_t line) {
+        Declared(run, parsed.DeclName, KindLetter(parsed), line);
+      },
+      [] { return true; });
+  if (end.Failure != 0) StopOnFailure(run.Rt, end.Failure, LocationOf(end.Place));
+}
+
+// Closes the current source, or takes up what its reader recorded when closing it.
+void CloseSource(RunState& run) {
+  if (run.SourceReadAhead) {
+    RecordFailure(run.Rt, run.SourceCloseFailure);
+    run.SourceReadAhead = false;
   } else {
-    run.MoreSources = false;
+    CloseFile(run.Rt, run.SourceFile);
+  }
+}
+
+// The readers' window kept full: the names that follow are read from the list or the search
+// now, in order, up to the window's end or the names' end or failure, which is kept for when
+// the driver comes to it. A name that is no disk file goes in too: its reader leaves it to the
+// driver. Names go to the readers some at a time, and only once there is room for a batch:
+// each handing over wakes a reader. Returns how many were named; First is the first of them.
+uint32_t FillWindow(RunState& run, Str255& first) {
+  ReadAhead& ahead = *run.Ahead;
+  constexpr uint32_t Batch = 16;
+  if (run.NamesEnded) return 0;
+  uint32_t room = WindowRoom(ahead);
+  if (room < Batch && room < ReadAhead::Window) return 0;
+  Str255 names[Batch];
+  uint32_t named = 0, held = 0;
+  while (room > 0) {
+    NameStep step = NextName(run, names[held]);
+    if (!step.Found) {
+      run.NamesEnded = true;
+      run.NamesFailure = step.Failure;
+      run.NamesFailurePlace = step.Place;
+      break;
+    }
+    if (named == 0 && held == 0) first = names[0];
+    --room;
+    if (++held == Batch) {
+      NameFiles(ahead, names, held);
+      named += held;
+      held = 0;
+    }
+  }
+  if (held > 0) NameFiles(ahead, names, held);
+  return named + held;
+}
+
+// Moves the window on past the head source, and keeps it full; AheadNext is then the name of
+// the next source, when there is one.
+void PassSource(RunState& run) {
+  run.AheadHasNext = PassHead(*run.Ahead, run.AheadNext);
+  Str255 first;
+  if (FillWindow(run, first) > 0 && !run.AheadHasNext) {
+    run.AheadNext = first;
+    run.AheadHasNext = true;
+  }
+}
+
+// Opens the next source: the one at the head of the readers' window, which its reader has
+// opened already (true), or, when the reader left it, here (false).
+bool OpenNextSource(RunState& run) {
+  if (run.Ahead == nullptr) {
+    OpenSource(run);
+    return false;
+  }
+  ReadAheadJob* job = nullptr;
+  if (!TakeHead(*run.Ahead, run.Rt, job)) {
+    PassSource(run);
+    OpenSource(run);
+    return false;
+  }
+  run.SourceReadAhead = true;
+  run.SourceIdentified = job->Identified;
+  run.SourceIdentity = job->Identity;
+  BeginSource(run);
+  return true;
+}
+
+// Takes what the reader of the head source found, in its turn: the counts and declarations
+// as the driver would have had them line by line, and the failure where it would have met it.
+void TakeReadSource(RunState& run) {
+  ReadAhead& ahead = *run.Ahead;
+  const ReadAheadJob& job = HeadJob(ahead);
+  const uint64_t totalBefore = run.TotalLines;
+  for (RecordChunk* chunk; TakeChunk(ahead, run.Rt, chunk);) {
+    for (uint32_t i = 0; i < chunk->Count; ++i) {
+      const DeclRecord& record = chunk->Records[i];
+      // The counts as they stood when the driver would have read this line.
+      run.FileLines = record.Line;
+      run.TotalLines = totalBefore + (record.Line - run.CountFrom);
+      Declared(run, record.Name, record.Kind, record.Line);
+    }
+  }
+  run.FileLines = job.Lines;
+  run.TotalLines = totalBefore + (job.Lines - run.CountFrom);
+  run.SourceCloseFailure = job.CloseFailure;
+  const ScanEnd end = job.End;
+  if (end.Failure != 0) StopOnFailure(run.Rt, end.Failure, LocationOf(end.Place));
+  PassSource(run);
+}
+
+// Readers end before the run does, whichever way it ends.
+void EndReadAhead(void* context) {
+  RunState& run = *static_cast<RunState*>(context);
+  StopReadAhead(*run.Ahead);
+  delete run.Ahead;
+  run.Ahead = nullptr;
+}
+
+// Whether the sources may be read ahead: they must be named by a list on disk (a list from a
+// terminal or a pipe is read only as the run needs it, and a list on the standard input
+// shares it with a source of the empty name) or by the search. One source is read by the
+// driver itself: a reader beside it would only hand it the same declarations, more slowly.
+bool MayReadAhead(RunState& run) {
+  if (run.ListMode)
+    return !run.ListFile.Standard && run.Rt.Platform->IsRegularFile(run.ListFile.Handle);
+  return run.MoreSources;  // the search
+}
+
+// Starts the threads beside the driver: readers of sources, and sharers of the work at the
+// end.
+void StartThreads(RunState& run, Host& host) {
+  // The run's own thread is one of the threads wanted; the others read.
+  const unsigned threads = run.Readers != 0 ? run.Readers : host.ProcessorCount();
+  if (threads <= 1) return;
+  auto* ahead = new (std::nothrow) ReadAhead;
+  if (ahead == nullptr) return;
+  if (!StartReadAhead(*ahead, host, threads - 1, run.CountFrom)) {
+    StopReadAhead(*ahead);
+    delete ahead;
     return;
   }
-  CloseFile(run.Rt, run.SourceFile);
-  CheckResult(run.Rt);
-  OpenSource(run);
+  run.Ahead = ahead;
+  run.Rt.BeforeStop = EndReadAhead;
+  run.Rt.BeforeStopContext = &run;
 }
 
 }  // namespace
 
 void FinishRun(RunState& run) {
   Runtime& rt = run.Rt;
-  CloseFile(rt, run.SourceFile);
+  CloseSource(run);
   CheckResult(rt);
   if (run.ReportCreated) {
     CloseFile(rt, run.ReportFile);
@@ -92,59 +262,90 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
   Runtime& rt = run.Rt;
   StartRuntime(rt, host);
   InstallHeapHook(run.Heap, OnHeapExhausted, &run);
-  run.TotalLines = 0;
+  run.TotalLines = run.CountFrom;
   run.FoundCount = 0;
   run.ListMode = false;
   run.ListDone = false;
 
   if (argument != nullptr) {
-    run.SourceName = std::string_view(argument, std::strlen(argument));
+    run.SourceName = CutTo<33>(argument);  // callers rely on the cut at 33
     if (!run.SourceName.Empty() && run.SourceName.Chars[0] == '@') {
-      run.ListName = run.SourceName.View().substr(1);
+      run.ListName = CutTo<33>(run.SourceName.View().substr(1));
       OpenForReading(rt, run.ListFile, run.ListName);
       if (TakeResult(rt) != 0) Abort(run, run.SourceName);
       run.MoreSources = true;
       run.ListMode = true;
-      NextListName(run);
+      NameStep first = NextName(run, run.SourceName);
+      StopOnNameFailure(run, first.Failure, first.Place);
     } else {
       run.MoreSources = false;
     }
   } else {
     run.MoreSources = true;
-    if (!host.FindFirst("*.PRG", run.Search)) {
+    RecordFailure(rt, host.FindFirst("*.PRG", run.Search));
+    NoticeBreak(rt);
+    CheckResult(rt);  // a directory that cannot be read is no directory without sources
+    if (!run.Search.Found) {
       PrintLine(run, "No PRG files found to process, Program aborted");
       StopProgram(rt, StatusRefused);
     }
-    run.SourceName = run.Search.Name;
+    run.SourceName = run.Search.Name;  // whole
   }
 
   PrintLine(run, Banner);
   ReportCapacity(run);
-  OpenSource(run);
-  FixReportName(run);
-  run.List = DeclList{};
-
-  for (;;) {
-    bool atEnd = AtEnd(rt, run.SourceFile);
-    CheckResult(rt);
-    if (atEnd) {
-      TextFile& out = rt.StandardOutput;
-      WriteText(rt, out, "   Lines Parsed = ");
-      WriteNumber(rt, out, run.FileLines);
-      EndLine(rt, out);
-      CheckResult(rt);
-      if (run.MoreSources) NextSource(run);
-      if (run.MoreSources) continue;
-      WriteReport(run);
-      FinishRun(run);
-      StopProgram(rt, StatusDone);
-    }
-    ReadLine(rt, run.SourceFile, run.Parsed.Line);
-    CheckResult(rt);
-    ++run.TotalLines;
-    ++run.FileLines;
-    if (!MayDeclare(run.Parsed.Line)) continue;
-    ParseLine(run.Parsed);
-    if (IsDeclaration(run.Parsed)) InsertEntry(run.List, MakeEntry(run));
+  // The threads' memory is set aside whether they start or not, so that a run stops out of
+  // memory at the same declaration with any number of threads.
+  const bool threads = run.Heap.Budget >= ReadAheadBudget;
+  if (threads) run.Heap.Budget -= ReadAheadReserve;
+  if (threads && MayReadAhead(run)) StartThreads(run, host);
+  if (run.Ahead != nullptr) {
+    NameFiles(*run.Ahead, &run.SourceName, 1);
+    Str255 unused;
+    FillWindow(run, unused);
   }
+
+  bool first = true;
+  for (;;) {
+    const bool readAhead = OpenNextSource(run);
+    if (first) {
+      // The report is named after the first source, once it is open.
+      FixReportName(run);
+      first = false;
+    }
+    if (readAhead)
+      TakeReadSource(run);
+    else
+      ReadSource(run);
+    TextFile& out = rt.StandardOutput;
+    WriteText(rt, out, "   Lines Parsed = ");
+    WriteNumber(rt, out, run.FileLines);
+    EndLine(rt, out);
+    CheckResult(rt);
+    // The next name first, then the current source is closed, then the next is opened.
+    if (run.MoreSources) {
+      if (run.Ahead != nullptr) {
+        if (run.AheadHasNext) {
+          run.SourceName = run.AheadNext;
+        } else {
+          StopOnNameFailure(run, run.NamesFailure, run.NamesFailurePlace);
+          run.MoreSources = false;
+        }
+      } else {
+        NameStep step = NextName(run, run.SourceName);
+        StopOnNameFailure(run, step.Failure, step.Place);
+        if (!step.Found) run.MoreSources = false;
+      }
+    }
+    if (!run.MoreSources) break;
+    CloseSource(run);
+    CheckResult(rt);
+  }
+  // Many declarations are sorted and written by all threads, also after a run that had no
+  // sources to read ahead.
+  if (threads && run.Ahead == nullptr && run.List.EntryCount >= ShareSortFrom)
+    StartThreads(run, host);
+  WriteReport(run);
+  FinishRun(run);
+  StopProgram(rt, StatusDone);
 }

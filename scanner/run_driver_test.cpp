@@ -178,6 +178,8 @@ struct Plan {
   size_t BlockLimit = SIZE_MAX;
   Injection Inject;
   uint32_t BreakAfterReads = UINT32_MAX;
+  uint64_t CountFrom = 0;  // where the run's line counters start
+  unsigned Processors = 1;  // what the host tells: more than one lets the run read ahead
 };
 
 struct Outcome {
@@ -286,6 +288,8 @@ class RunDriverTest : public ::testing::Test {
       host.Inject = plan.Inject;
       host.BreakAfterReads = plan.BreakAfterReads;
       auto run = std::make_unique<RunState>();
+      run->CountFrom = plan.CountFrom;
+      host.Processors = plan.Processors;
       try {
         RunDriver(*run, host, config.Argument ? config.Argument->c_str() : nullptr);
       } catch (const ExitCalled& exit) {
@@ -463,6 +467,31 @@ TEST_F(RunDriverTest, ConsoleAndReportOfASingleFileRun) {
             "Draw                  Shapes.pas        2  P\r\n");
 }
 
+// Lines past 2^32 in one source and in the run: no counter wraps, the console and the report
+// print the whole numbers, and the report's line column widens for them. The counters start
+// just below the wrap instead of after four billion lines read.
+TEST_F(RunDriverTest, CountersGoPastTwoToThe32) {
+  Plan plan;
+  plan.CountFrom = (uint64_t{1} << 32) - 3;
+  Outcome outcome = Run(List, plan);
+  EXPECT_EQ(outcome.Status, 0);
+  // Main.prg has 7 lines and Util.prg 6, each counted on from the start.
+  EXPECT_EQ(outcome.Console,
+            Banner + CapacityLine(ReferenceCap - HeapReserve) +
+                "* * * Processing file -> Main.prg   Lines Parsed = 4294967300\r\n"
+                "* * * Processing file -> Util.prg   Lines Parsed = 4294967299\r\n"
+                "Total Lines Parsed = 4294967306\r\n"
+                "Functions/Procedures found = 5\r\n");
+  EXPECT_EQ(outcome.Report,
+            "  ***** Function/Procedure XREF *****\r\n"
+            " \r\n"
+            "Init                  Util.prg      4294967294  P\r\n"
+            "init                  Util.prg      4294967298  F\r\n"
+            "Main                  Main.prg      4294967295  P\r\n"
+            "OpenDbf               Main.prg      4294967299  F\r\n"
+            "Trim2                 Util.prg      4294967296  F\r\n");
+}
+
 TEST_F(RunDriverTest, InjectedOpenFailures) {
   int points = 0;
   for (const RunConfig* config : Configs())
@@ -592,6 +621,26 @@ TEST_F(RunDriverTest, InjectedSearchFailures) {
   Tell("Search", points);
 }
 
+// A directory that cannot be read is no directory without sources: the first search that
+// fails so stops before the banner, a later one after the sources found before it, each with
+// the failure line and no report.
+TEST_F(RunDriverTest, SearchesThatCannotReadTheDirectory) {
+  int points = 0;
+  for (bool device : {true, false})
+    for (FailureNumber failure : {100, 161}) {
+      Plan plan{device, ReferenceCap, SIZE_MAX, Planned(CallKind::Search, failure)};
+      points += Sweep(Search, plan, [&](const Outcome& outcome, uint32_t n) {
+        EXPECT_EQ(outcome.Status, failure);
+        EXPECT_FALSE(outcome.Report.has_value());
+        const std::string before = n == 1 ? "" : Search.Before(n - 1);
+        ASSERT_GE(outcome.Console.size(), before.size());
+        EXPECT_EQ(outcome.Console.substr(0, before.size()), before);
+        EXPECT_EQ(outcome.Console.substr(before.size(), 14), "Runtime error ");
+      });
+    }
+  Tell("Search failure", points);
+}
+
 TEST_F(RunDriverTest, KeyboardBreakAfterEveryRead) {
   int points = 0;
   for (const RunConfig* config : Configs())
@@ -615,6 +664,53 @@ TEST_F(RunDriverTest, KeyboardBreakAfterEveryRead) {
         if (HasFailure() || n > 1000) break;
       }
   Tell("Break", points);
+}
+
+// With room enough to read ahead and processors to spare, readers open, read and scan the
+// sources beside the driver. Every failure the host can inject, at every point a run reaches
+// it, must end as a run on one thread would: complete and exactly the same, or stopped with
+// one of the known stops. A reader's own failure to open a source is no failure at all: the
+// driver opens that source itself.
+TEST_F(RunDriverTest, ReadAheadUnderEveryInjectedFailure) {
+  const uint64_t cap = HeapReserve + (uint64_t{256} << 20);
+  const uint64_t budget = cap - HeapReserve;
+  const Injection kinds[] = {
+      Planned(CallKind::OpenRead, 2),      Planned(CallKind::OpenRead, 5),
+      Planned(CallKind::Read, 161),        Planned(CallKind::Read, 100),
+      Planned(CallKind::Write, 101),       Planned(CallKind::Close, 160),
+      Planned(CallKind::Search, 100),      Planned(CallKind::AllocateBlock, 0),
+      Planned(CallKind::StartThread, 0),
+  };
+  int points = 0;
+  // One named file is read by the driver itself; the list and the search read ahead.
+  for (const RunConfig* config : {&Search, &List}) {
+    const std::string complete = config->Console(config->Order.size(), budget);
+    for (const Injection& kind : kinds) {
+      for (uint32_t n = 1; n < 1000; ++n) {
+        Plan plan{true, cap, SIZE_MAX, kind};
+        plan.Inject.Nth = n;
+        plan.Processors = 4;
+        SCOPED_TRACE(Label(*config, plan, n) + ", reading ahead");
+        Outcome outcome = Run(*config, plan);
+        CheckPromise(outcome, Reachable(complete, outcome));
+        if (outcome.Status == 0) {
+          EXPECT_EQ(outcome.Console, Reachable(complete, outcome));
+          EXPECT_EQ(outcome.Report, config->Report());
+        }
+        if (!outcome.Inject.Reached) {
+          // The complete run did read ahead: its readers were started.
+          bool started = false;
+          for (const HostCall& call : outcome.Calls)
+            started = started || (call.Kind == CallKind::StartThread && call.Done == 1);
+          EXPECT_TRUE(started);
+          break;
+        }
+        if (HasFailure()) break;
+        ++points;
+      }
+    }
+  }
+  Tell("Read ahead", points);
 }
 
 // The console of a run whose heap gives out at the declaration after the first Kept ones.

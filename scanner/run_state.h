@@ -9,30 +9,61 @@
 #include "runtime/runtime.h"
 #include "runtime/text_file.h"
 #include "scanner/decl_list.h"
+#include "scanner/read_ahead.h"
 #include "scanner/recognizer.h"
 #include "textutil/bounded_string.h"
+
+inline constexpr uint32_t NoSourceSlot = UINT32_MAX;
 
 struct RunState {
   Runtime Rt;
 
-  BoundedString<33> SourceName;   // as given: argument, list entry or search result
+  // As given: the argument and a list entry keep their first 33 characters, a name found by the
+  // search is whole (up to 255), since the file system gave it so.
+  Str255 SourceName;
   BoundedString<33> ListName;     // the argument without its "@"
-  BoundedString<33> DisplayName;  // lower-cased, first letter capitalised
-  uint32_t TotalLines = 0;
-  uint32_t FileLines = 0;  // also the number of the line just read
-  uint32_t FoundCount = 0;
+  BoundedString<33> DisplayName;  // lower-cased, first letter capitalised; cut to 33
+  // 64 bits, so that no source or run is long enough to wrap them.
+  uint64_t TotalLines = 0;
+  uint64_t FileLines = 0;  // also the number of the line just read
+  uint64_t FoundCount = 0;
+  // Where the line counts of the run and of each source start: 0, or in tests just below a
+  // power of two that a narrower counter would wrap at.
+  uint64_t CountFrom = 0;
   bool MoreSources = false;
   bool ListMode = false;
   bool ListDone = false;
   TextFile SourceFile;
   TextFile ListFile;
   DirSearch Search;
+  // The file of the current source, when the host could tell it.
+  bool SourceIdentified = false;
+  FileIdentity SourceIdentity;
+
+  // How many threads may work on the run, its own included (TOLVARN_WORKERS): 1 is the driver
+  // alone; 0 lets the processors decide.
+  unsigned Readers = 0;
+  ReadAhead* Ahead = nullptr;  // the threads beside the driver, when the run has them
+  // The current source was read by a reader, which has closed it already; this is what
+  // closing it recorded, for the place where the driver would close it.
+  bool SourceReadAhead = false;
+  FailureNumber SourceCloseFailure = 0;
+  // The list or the search has no further name (after the files named to the readers), or
+  // failed there: the step that the driver takes once it comes to that point.
+  bool NamesEnded = false;
+  FailureNumber NamesFailure = 0;
+  SourcePlace NamesFailurePlace{};
+  bool AheadHasNext = false;  // the source after the current one, named to the readers
+  Str255 AheadNext;
 
   ParsedLine Parsed;
   DeclList List;
   EntryHeap Heap;
+  // The slot of the current source's record, taken at its first declaration.
+  uint32_t SourceSlot = NoSourceSlot;
+  OrderCursor Order;  // the report's walk through the sorted list
 
-  BoundedString<33> ReportName;
+  Str255 ReportName;  // the first source's name with the extension FUN, whole
   TextFile ReportFile;
   bool ReportCreated = false;
   // The file that ReportName named when it was fixed, and whether the run has read it.

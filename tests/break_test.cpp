@@ -2,12 +2,8 @@
 // or on a pipe that stays open: the run ends at once with status 255 and no failure line.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +12,7 @@
 
 #include "tests/console_text.h"
 #include "tests/run_tool.h"
+#include "tests/terminal.h"
 #include "tests/windows_skip.h"
 
 namespace {
@@ -54,24 +51,6 @@ void ExpectBroken(const RunResult& run, const std::string& console, const Sandbo
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG", "B.PRG"}));
 }
 
-// Reads what the terminal shows until it holds Text (when given), the tool has closed the
-// terminal, or Until.
-void ReadTerminal(int master, std::string& shown, Clock::time_point until,
-                  const char* text = nullptr) {
-  while ((text == nullptr || shown.find(text) == std::string::npos) && Clock::now() < until) {
-    pollfd fd{master, POLLIN, 0};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      shown.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return;  // EIO: the last user of the terminal has closed it
-    }
-  }
-}
-
 // The tool's standard input and output are both a terminal in raw mode, so a typed CR
 // reaches it unchanged and every console statement shows at once.
 TEST(KeyboardBreakTest, OnATerminal) {
@@ -80,32 +59,24 @@ TEST(KeyboardBreakTest, OnATerminal) {
     SCOPED_TRACE(c.what);
     Sandbox box;
     WriteSources(box);
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    struct termios mode;
-    ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
-    ::cfmakeraw(&mode);
-    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
-
+    Terminal terminal = OpenTerminal(/*raw=*/true);
+    ASSERT_GE(terminal.Master, 0);
+    const int master = terminal.Master;
+    const int slave = terminal.Slave;
     // Typed ahead: the terminal holds it until the tool reads.
-    ASSERT_EQ(::write(master, c.typed.data(), c.typed.size()),
-              static_cast<ssize_t>(c.typed.size()));
-    Child child = Launch(box, WithArgs({"@"}).InputFromFd(terminal).OutputToFd(terminal));
-    ::close(terminal);  // the tool holds the terminal's only other end now
+    ASSERT_TRUE(Type(terminal, c.typed));
+    Child child = Launch(box, WithArgs({"@"}).InputFromFd(slave).OutputToFd(slave));
+    ::close(slave);  // the tool holds the terminal's only other end now
     std::string shown;
     if (c.shownLast != nullptr) {
-      ReadTerminal(master, shown, Clock::now() + std::chrono::seconds(10), c.shownLast);
+      ReadScreen(master, shown, Clock::now() + std::chrono::seconds(10), c.shownLast);
       EXPECT_EQ(MaskCapacity(shown), c.console) << "before the break";
     }
     // Waiting on its input, or after ~300 ms at worst.
     WaitUntilBlocked(child, std::chrono::milliseconds(300));
     ::kill(child.Pid, SIGINT);
     RunResult run = Finish(child);
-    ReadTerminal(master, shown, Clock::now() + std::chrono::seconds(5));
+    ReadScreen(master, shown, Clock::now() + std::chrono::seconds(5));
     ::close(master);
     run.Out = shown;
     ExpectBroken(run, c.console, box);

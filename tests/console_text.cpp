@@ -1,6 +1,7 @@
 // The expected console and report texts of the end-to-end tests.
 #include "tests/console_text.h"
 
+#include <cstdio>
 
 namespace {
 
@@ -128,4 +129,26 @@ std::vector<std::string> SplitLines(const std::string& out) {
     start = end;
   }
   return lines;
+}
+
+std::string Shown(std::string_view bytes, size_t limit) {
+  std::string shown = "\"";
+  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+    } else if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  return shown + (bytes.size() > limit ? "\"..." : "\"");
 }

@@ -28,6 +28,10 @@ std::string Aborted(std::string_view name);  // "Could not open NAME", "Program 
 // capacity line: the figure right-aligned in 6 columns (or wider when it has more digits),
 // then the fixed text. Anything else is left as it is, so that a comparison shows it.
 std::string MaskCapacity(std::string_view out);
+
+// Bytes quoted, as C escapes, cut short after Limit of them: enough to see where a console
+// went wrong.
+std::string Shown(std::string_view bytes, size_t limit = 160);
 // The figure of the capacity line, when the second line is one.
 std::optional<uint64_t> CapacityFigure(std::string_view out);
 

@@ -131,6 +131,8 @@ TEST(FailureTest, StandardInputClosed) {
 
 TEST(FailureTest, ReportWriteBeyondTheFileSizeLimit) {
   if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (!ToolIgnoresFileSizeSignal())
+    GTEST_SKIP() << "ThreadSanitizer's runtime lets the file-size signal kill the process";
   Sandbox box;
   WriteFile(box, "A.PRG", "FUNCTION A\r\nPROC B\r\n");
   RunResult run = RunTool(box, WithArgs({"A.PRG"}).LimitFileSize(0));

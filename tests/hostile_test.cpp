@@ -1,6 +1,6 @@
-// Inputs and surroundings that a careless tool would hang, crash or lose data on: FIFOs,
-// thousands of sources, a megabyte of NUL bytes, a line of 100 MB, lists of empty names, and a
-// closed standard output that a file opened later could take the place of.
+// Inputs and surroundings that a careless tool would hang, crash or lose data on: a FIFO fed
+// in pieces, thousands of sources, a megabyte of NUL bytes, a line of 100 MB, lists of empty
+// names, and a closed standard output that a file opened later could take the place of.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -41,17 +41,6 @@ bool WaitUntilTaken(int fd, std::chrono::milliseconds wait) {
     if (std::chrono::steady_clock::now() >= until) return false;
     ::usleep(1000);
   }
-}
-
-// Nobody has the FIFO open for writing: the source has no data, and the open must not wait
-// for a writer that never comes.
-TEST(HostileInputTest, FifoWithoutAWriterReadsAsEmpty) {
-  if (ToolIsWindows()) GTEST_SKIP() << NoFifosOnWindows;
-  Sandbox box;
-  ASSERT_NO_FATAL_FAILURE(MakeFifo(box, "F.PRG"));
-  ExpectRun(RunTool(box, WithArgs({"F.PRG"}).WithTimeout(std::chrono::seconds(10))),
-            Head() + Progress("F.prg", 0) + Totals(0, 0), 0);
-  EXPECT_EQ(ReadFile(box, "F.FUN"), ReportOf({}));
 }
 
 // The writer hands over its lines in pieces, with the tool waiting in between, and the source

@@ -15,20 +15,10 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 constexpr rlim_t MiB = 1 << 20;
 constexpr uint64_t EntrySize = 57;  // the bytes one entry is accounted at in the estimate
+constexpr uint64_t EntryCharge = 54;  // what an entry really takes: 34 bytes and a 20-byte key
 
 // A source of Count lines, each declaring another procedure.
 std::string ManyDeclarations(int count) {
@@ -87,7 +77,7 @@ uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display,
 // tool already occupies is not part of it.
 TEST(OutOfMemoryTest, CapacityLeavesOutTheSpaceAlreadyInUse) {
   if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
-  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   uint64_t used = StartedAddressSpace();
   ASSERT_GT(used, 0u);
   const rlim_t limit = 64 * MiB;
@@ -102,7 +92,7 @@ TEST(OutOfMemoryTest, CapacityLeavesOutTheSpaceAlreadyInUse) {
 // generous limit: the room the estimate counted there, less what it should count now.
 TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
   if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
-  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   const rlim_t generous = 64 * MiB;
   std::optional<uint64_t> figure = FigureUnder(generous);
   std::optional<uint64_t> wider = FigureUnder(generous + 8 * MiB);
@@ -120,7 +110,26 @@ TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
   ASSERT_TRUE(tightFigure) << run.Out;
   EXPECT_LE(*tightFigure, 4096 / EntrySize + 2);
   uint64_t found = ExpectOutOfMemoryStop(run, "Many.prg", 3000);
-  EXPECT_LE(found, 4096 / EntrySize + 2);
+  EXPECT_LE(found, 4096 / EntryCharge + 2);
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
+}
+
+// The capacity line is a promise: under an address-space limit, at least as many distinct
+// declarations fit as it says, but for the one that its rounding may add.
+TEST(OutOfMemoryTest, AsManyDeclarationsFitAsTheCapacityLineSays) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  const rlim_t limit = 40 * MiB;
+  std::optional<uint64_t> figure = FigureUnder(limit);
+  ASSERT_TRUE(figure);
+  if (*figure > 800000) GTEST_SKIP() << "another memory figure of this machine is looser";
+  Sandbox box;
+  const int declared = 1000000;
+  WriteFile(box, "MANY.PRG", ManyDeclarations(declared));
+  RunResult run = RunTool(box, WithArgs({"MANY.PRG"}).LimitAddressSpace(limit));
+  ASSERT_EQ(CapacityFigure(run.Out), figure) << "the figure of a run under the same limit";
+  uint64_t found = ExpectOutOfMemoryStop(run, "Many.prg", declared);
+  EXPECT_GE(found + 1, *figure) << "the capacity line promised more than fits";
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
 }
 
@@ -128,7 +137,7 @@ TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
 // estimate: wherever the budget or the host's allocator puts the end, the run ends in order.
 TEST(OutOfMemoryTest, LimitJustAboveTheStartEndsTheRunInOrder) {
   if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
-  if (AddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   uint64_t used = StartedAddressSpace();
   ASSERT_GT(used, 0u);
   Sandbox box;

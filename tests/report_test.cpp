@@ -91,8 +91,9 @@ TEST(ReportTest, NameOfTheReport) {
     std::string report;
     const char* onWindows = nullptr;  // why the case is left out there
   };
-  // Only the backslash separates directories in a report name; on this host it is an
-  // ordinary character of a file name.
+  // The slash and the backslash separate directories in a report name; on this host the
+  // backslash is an ordinary character of a file name. The name is kept whole.
+  const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
       {"MAIN", "", "Main", "MAIN.FUN"},
       {"MAIN.PRG", "", "Main.prg", "MAIN.FUN"},
@@ -103,8 +104,12 @@ TEST(ReportTest, NameOfTheReport) {
       {"SUB.DIR\\MAIN.PRG", "", "Sub.dir\\main.prg", "SUB.DIR\\MAIN.FUN",
        BackslashSeparatesDirectoriesOnWindows},
       {"SUB.D\\MAIN", "", "Sub.d\\main", "SUB.D\\MAIN.FUN", BackslashSeparatesDirectoriesOnWindows},
-      {"sub.d/x", "sub.d", "Sub.d/x", "sub.FUN"},
+      {"sub.d/x", "sub.d", "Sub.d/x", "sub.d/x.FUN"},
+      {"v1.0/A", "v1.0", "V1.0/a", "v1.0/A.FUN"},
       {"sub/A.PRG", "sub", "Sub/a.prg", "sub/A.FUN"},
+      {long33, "", "Abcdefghijklmnopqrstuvwxyz0123456", long33 + ".FUN"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "", "Abcdefghijklmnopqrstuvwxyz0123",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123.FUN"},
   };
   for (const Case& c : cases) {
     if (SkipCaseOnWindows(c.source, c.onWindows)) continue;
@@ -115,7 +120,9 @@ TEST(ReportTest, NameOfTheReport) {
     RunResult run = RunTool(box, WithArgs({c.source}));
     ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
     ASSERT_TRUE(Exists(box, c.report));
-    EXPECT_EQ(ReadFile(box, c.report), ReportOf({ReportLine("P", c.display, 1, 'P')}));
+    // The report's file column keeps 24 characters of the display name.
+    EXPECT_EQ(ReadFile(box, c.report),
+              ReportOf({ReportLine("P", c.display.substr(0, 24), 1, 'P')}));
     // Nothing else was created.
     std::vector<std::string> expected{c.dir.empty() ? c.source : c.dir};
     if (c.report.find('/') == std::string::npos) expected.push_back(c.report);
@@ -171,8 +178,6 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
   const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
       {"the source itself", {"NOTES.FUN"}, Progress("Notes.fun", 1), "NOTES.FUN", ""},
-      {"33 characters without a dot", {long33}, Progress("Abcdefghijklmnopqrstuvwxyz0123456", 1),
-       long33, ""},
       {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
       {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
       {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
@@ -203,6 +208,37 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
               1);
     EXPECT_EQ(ListDir(box), before);
     EXPECT_EQ(ReadFile(box, c.report), reportBefore);
+  }
+}
+
+// `tolvarn MAIN.PRG > MAIN.FUN`: the console would be written into the report and the report
+// over the console. The run refuses, as it does for a source, and the console file keeps the
+// console.
+TEST(ReportTest, RefusedWhenItIsTheConsoleOutput) {
+  if (ToolIsWindows()) GTEST_SKIP() << WineCannotIdentifyStandardOutput;
+  struct Case {
+    const char* What;
+    std::string Output;  // the file the standard output goes to
+  };
+  const Case cases[] = {
+      {"redirected into the report's name", "MAIN.FUN"},
+      {"into a hard link of the report", "LINK.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Sandbox box;
+    WriteFile(box, "MAIN.PRG", DosText({"PROCEDURE Main"}));
+    WriteFile(box, "MAIN.FUN", "an older report\r\n");
+    ASSERT_EQ(::link(box.Path("MAIN.FUN").c_str(), box.Path("LINK.TXT").c_str()), 0);
+    RunResult run = RunTool(box, WithArgs({"MAIN.PRG"}).OutputToFile(c.Output));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "");
+    const std::string console = Head() + Progress("Main.prg", 1) +
+                                "Report file MAIN.FUN is the console output, not overwritten\r\n"
+                                "Program Aborted\r\n";
+    EXPECT_EQ(MaskCapacity(ReadFile(box, c.Output)), console);
+    EXPECT_EQ(MaskCapacity(ReadFile(box, "MAIN.FUN")), console) << "one file, the console's";
+    EXPECT_EQ(ListDir(box), (std::vector<std::string>{"LINK.TXT", "MAIN.FUN", "MAIN.PRG"}));
   }
 }
 

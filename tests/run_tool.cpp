@@ -109,12 +109,14 @@ bool MoveTo(int fd, int target) {
 
 // Runs in the child between fork and execve: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* dir, int in, int out, int err, bool closeIn,
-                             bool closeOut, const RunOptions& options, char* const argv[]) {
+                             bool closeOut, const RunOptions& options, char* const argv[],
+                             char* const envp[]) {
   if (in >= 0 && !MoveTo(in, 0)) ::_exit(126);
   if (out >= 0 && !MoveTo(out, 1)) ::_exit(126);
   if (!MoveTo(err, 2)) ::_exit(126);
   if (closeIn) ::close(0);
   if (closeOut) ::close(1);
+  if (options.OwnProcessGroup) ::setpgid(0, 0);
   if (::chdir(dir) != 0) ::_exit(126);
   // The tool starts with the signal state of a shell's child, whatever the test runner set.
   struct sigaction plain {};
@@ -138,7 +140,7 @@ bool MoveTo(int fd, int target) {
     struct rlimit limit {*options.AddressSpaceLimit, *options.AddressSpaceLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
-  ::execve(argv[0], argv, environ);
+  ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
 
@@ -290,6 +292,17 @@ RunOptions& RunOptions::WithTimeout(std::chrono::milliseconds timeout) {
   return *this;
 }
 
+RunOptions& RunOptions::WithEnvironment(std::string variable) {
+  Environment.push_back(std::move(variable));
+  return *this;
+}
+
+RunOptions& RunOptions::StartThrough(std::vector<std::string> command) {
+  Launcher = std::move(command);
+  OwnProcessGroup = true;
+  return *this;
+}
+
 std::string ToolBinary() {
   const char* chosen = std::getenv("TOLVARN_E2E_BINARY");
   return chosen != nullptr && *chosen != '\0' ? chosen : TOLVARN_BINARY;
@@ -305,13 +318,41 @@ bool ToolIsWindows() {
   return binary.size() > 4 && binary.compare(binary.size() - 4, 4, ".exe") == 0;
 }
 
+bool ToolIsSanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+bool ToolIgnoresFileSizeSignal() {
+#if defined(__SANITIZE_THREAD__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
 Child Launch(const Sandbox& box, const RunOptions& options) {
   Child child;
   child.Deadline = Clock::now() + options.Timeout;
   // The parent survives a tool that stops reading its input early.
   ::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> args;
+  std::vector<std::string> args = options.Launcher;
   if (!ToolLauncher().empty()) args.push_back(ToolLauncher());
   args.push_back(ToolBinary());
   args.insert(args.end(), options.Args.begin(), options.Args.end());
@@ -365,12 +406,31 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   if (::pipe2(errPipe, O_CLOEXEC) != 0) ADD_FAILURE() << Errno("pipe2");
   child.ErrFd = errPipe[0];
 
+  // The test process's environment, with the run's own settings in place of any of the same
+  // name; made before the fork, which leaves the child only async-signal-safe calls.
+  std::vector<std::string> variables = options.Environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    bool replaced = false;
+    for (const std::string& own : options.Environment)
+      replaced = replaced || entry.substr(0, entry.find('=') + 1) == own.substr(0, own.find('=') + 1);
+    if (!replaced) variables.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   pid_t pid = ::fork();
   if (pid == 0)
     StartChild(box.Dir.c_str(), in, out, errPipe[1], options.Input == InputFrom::Closed,
-               options.Output == OutputTo::Closed, options, argv.data());
+               options.Output == OutputTo::Closed, options, argv.data(), envp.data());
   if (pid < 0) ADD_FAILURE() << Errno("fork");
   child.Pid = pid;
+  // Set from both sides, so that the group exists before either of them goes on.
+  if (pid > 0 && options.OwnProcessGroup) {
+    ::setpgid(pid, pid);
+    child.Group = true;
+  }
 
   // The child holds its own copies now; descriptors the caller passed stay the caller's.
   if (options.Input != InputFrom::Descriptor && in >= 0) ::close(in);
@@ -416,7 +476,7 @@ RunResult Finish(Child& child) {
     }
     if (Clock::now() >= child.Deadline && !child.Result.TimedOut) {
       child.Result.TimedOut = true;
-      ::kill(child.Pid, SIGKILL);
+      ::kill(child.Group ? -child.Pid : child.Pid, SIGKILL);
     }
     struct timespec pause {0, 2'000'000};
     ::nanosleep(&pause, nullptr);
@@ -456,17 +516,40 @@ char StateOf(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
 
+// The system call in which the tool's own thread sleeps waiting for input or output (its
+// line in /proc/PID/syscall, which holds the arguments too), or empty: not asleep, or asleep
+// in a futex, which is where it waits for its readers. The futex is call 202 of a 64-bit
+// process and 240 of a 32-bit one on x86; neither number is a call the tool waits in
+// otherwise. Elsewhere the sleep alone tells.
+std::string WaitingCall(pid_t pid) {
+  if (StateOf(pid) != 'S') return {};
+#if defined(__x86_64__)
+  std::string text = ProcFile(pid, "syscall");
+  const long call = std::strtol(text.c_str(), nullptr, 10);
+  if (text.empty() || call == 202 || call == 240) return {};
+  return text;
+#else
+  return "asleep";
+#endif
+}
+
 }  // namespace
 
 bool WaitUntilBlocked(Child& child, std::chrono::milliseconds wait) {
   Clock::time_point until = std::min(Clock::now() + wait, child.Deadline);
+  // A wait for input lasts: the same call seen twice a little apart is one, where a short
+  // sleep in an open or a read of a busy disk is not.
+  std::string seen;
   for (;;) {
     // The command name changes at the execve, so a sleeping fork of the test does not count.
-    if (ProcFile(child.Pid, "comm") == "tolvarn\n" && StateOf(child.Pid) == 'S') return true;
-    if (Clock::now() >= until) return false;
-    Pump(child, std::min(until, Clock::now() + std::chrono::milliseconds(5)));
+    std::string call =
+        ProcFile(child.Pid, "comm") == "tolvarn\n" ? WaitingCall(child.Pid) : std::string();
+    if (!call.empty() && call == seen) return true;
+    seen = call;
+    if (Clock::now() >= until) return !seen.empty();
+    Pump(child, std::min(until, Clock::now() + std::chrono::milliseconds(15)));
     if (child.OutFd < 0 && child.ErrFd < 0) {
-      struct timespec pause {0, 2'000'000};
+      struct timespec pause {0, 15'000'000};
       ::nanosleep(&pause, nullptr);
     }
   }

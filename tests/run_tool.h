@@ -67,6 +67,14 @@ struct RunOptions {
   std::optional<rlim_t> OpenFilesLimit;
   // A child still running after this long is killed and the run counts as timed out.
   std::chrono::milliseconds Timeout{20000};
+  // A program the tool is started through for this run alone (a tracer and its options),
+  // ahead of TOLVARN_E2E_LAUNCHER; the first word is the program's absolute path.
+  std::vector<std::string> Launcher;
+  // The child leads a process group of its own, and the kill at the deadline takes the whole
+  // group: a tool that a launcher started goes with it instead of running on unwatched.
+  bool OwnProcessGroup = false;
+  // NAME=VALUE settings of the tool's environment beside the test process's own.
+  std::vector<std::string> Environment;
 
   // Chainable settings: WithArgs({"@"}).FeedInput("A.PRG\r\n").LimitFileSize(0).
   RunOptions& FeedInput(std::string bytes);
@@ -80,6 +88,9 @@ struct RunOptions {
   RunOptions& LimitFileSize(rlim_t bytes);
   RunOptions& LimitOpenFiles(rlim_t count);
   RunOptions& WithTimeout(std::chrono::milliseconds timeout);
+  RunOptions& WithEnvironment(std::string variable);
+  // Sets Launcher, and OwnProcessGroup so that the launched program and the tool go together.
+  RunOptions& StartThrough(std::vector<std::string> command);
 };
 
 RunOptions WithArgs(std::vector<std::string> args);
@@ -102,6 +113,7 @@ struct Child {
   std::string Pending;  // input bytes not yet written
   size_t PendingAt = 0;
   std::chrono::steady_clock::time_point Deadline;
+  bool Group = false;  // Pid leads a process group of its own (RunOptions::OwnProcessGroup)
   RunResult Result;
 };
 
@@ -112,6 +124,12 @@ std::string ToolLauncher();
 // Whether the tool under test is the Windows build; tests of what only a POSIX host has
 // (signals, FIFOs, resource limits, /proc) skip themselves there.
 bool ToolIsWindows();
+// Whether the tool is built with a sanitizer, as the tests are: their runtime needs /proc
+// and refuses to run under ptrace or an address-space limit.
+bool ToolIsSanitized();
+// False under ThreadSanitizer, whose runtime lets SIGXFSZ kill the process although the tool
+// ignores it.
+bool ToolIgnoresFileSizeSignal();
 
 // Starts the tool in Box's directory.
 Child Launch(const Sandbox& box, const RunOptions& options);

@@ -83,6 +83,34 @@ TEST(SearchModeTest, MatchesALastDotAndPrgInAnyCase) {
   EXPECT_EQ(run.ExitCode, 0);
 }
 
+// The search hands over names as long as the file system keeps them. A name longer than 33
+// characters is opened whole (a file of its first 33 characters is not read instead), the
+// report is named after it whole, and only the display name is cut: 33 characters on the
+// console, 24 in the report.
+TEST(SearchModeTest, LongNamesFoundAreKeptWhole) {
+  const std::string long40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.PRG";
+  const std::string long255 = std::string(251, 'N') + ".PRG";
+  for (const std::string& name : {long40, long255}) {
+    SCOPED_TRACE(name.size());
+    Sandbox box;
+    const std::string cut = name.substr(0, 33);
+    const std::string decoy = DosText({"FUNCTION Decoy"});
+    WriteFile(box, name, DosText({"FUNCTION Whole"}));
+    WriteFile(box, cut, decoy);
+    std::string display = name.substr(0, 33);
+    for (char& c : display) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    display[0] = name[0];
+    const std::string report = name.substr(0, name.size() - 3) + "FUN";
+    ExpectRun(RunTool(box, {}), Head() + Progress(display, 1) + Totals(1, 1), 0);
+    EXPECT_EQ(ReadFile(box, report),
+              ReportOf({ReportLine("Whole", display.substr(0, 24), 1, 'F')}));
+    std::vector<std::string> files = {cut, name, report};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(ListDir(box), files);
+    EXPECT_EQ(ReadFile(box, cut), decoy);
+  }
+}
+
 TEST(SingleFileModeTest, ReadsOnlyTheNamedFile) {
   Sandbox box;
   WriteTwoSources(box);

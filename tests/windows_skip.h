@@ -3,11 +3,11 @@
 // here. A whole test skips with GTEST_SKIP; one case of a table with SkipCaseOnWindows.
 #pragma once
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "tests/console_text.h"
 #include "tests/run_tool.h"
 
 inline constexpr const char* NoSignalsUnderWine =
@@ -27,22 +27,14 @@ inline constexpr const char* WineFillsClosedStandardDescriptors =
     "wine opens files of its own into closed descriptors 0 and 1 before the program starts";
 inline constexpr const char* WineCannotIdentifyStandardInput =
     "wine cannot identify an inherited standard input handle as a file";
+inline constexpr const char* WineCannotIdentifyStandardOutput =
+    "wine cannot identify an inherited standard output handle as a file";
 
 // True, with a note in the test's output, when the tool under test is the Windows build and
 // Reason is given: the caller then leaves out the case named What.
 inline bool SkipCaseOnWindows(std::string_view what, const char* reason) {
   if (reason == nullptr || !ToolIsWindows()) return false;
-  std::string shown;
-  for (unsigned char c : what) {
-    if (c >= 32 && c < 127) {
-      shown += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    }
-  }
   // Not gtest's own skip marker: ctest would count the whole test as skipped.
-  std::cout << "[ left out ] case \"" << shown << "\" on Windows: " << reason << std::endl;
+  std::cout << "[ left out ] case " << Shown(what) << " on Windows: " << reason << std::endl;
   return true;
 }

@@ -1,18 +1,27 @@
 // What only the Windows build does: the backslash separates directories in the names of a
-// list file, names match in any letter case, and the "*.PRG" search looks at real extensions.
-// Each test skips itself on other hosts.
+// list file, names match in any letter case, the "*.PRG" search looks at real extensions, and
+// a console read of nothing is a break or a typed Ctrl-Z. Each of those tests skips itself on
+// other hosts; what the Windows host once got wrong and every host must do runs everywhere.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
+#include "tests/terminal.h"
 
 namespace {
 
 constexpr const char* WindowsOnly = "Windows behaviour; this host has its own file names";
+constexpr const char* WindowsConsoleOnly =
+    "a Windows console: wine makes one of a pseudo-terminal; this host reads the terminal itself";
 
 TEST(WindowsTest, BackslashPathsInAListFile) {
   if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
@@ -80,6 +89,91 @@ TEST(WindowsTest, ReportNamedLikeASourceInAnotherCaseIsRefused) {
             1);
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"A.FUN"});
   EXPECT_EQ(ReadFile(box, "A.FUN"), source);
+}
+
+// The whole argument reaches the run driver, which keeps its first 33 characters; a command
+// line of 1,024 bytes or more was once taken as no name at all, so the standard input was read.
+TEST(LongArgumentTest, KeepsItsFirst33Characters) {
+  const std::string missing = "NOFILE-0123456789abcdefghijklmnopqrstuvwxyz";
+  const std::string source = "SOURCE_NAME_OF_THIRTY_THREE_C.PRG";  // 33 characters
+  struct Case {
+    const char* what;
+    std::string argument;
+    std::string console;
+    int exitCode;
+    std::vector<std::string> files;  // the sandbox afterwards, sorted
+  };
+  // Prefix, then Filler repeated, to Length characters.
+  auto text = [](std::string prefix, const std::string& filler, size_t length) {
+    while (prefix.size() < length) prefix += filler;
+    prefix.resize(length);
+    return prefix;
+  };
+  const Case cases[] = {
+      {"1,100 characters naming no file", text("", missing, 1100),
+       Head() + Aborted(text("", missing, 33)), 1, {}},
+      {"a list of 1,100 characters that is not there", text("@", missing, 1100),
+       Aborted(text("@", missing, 33)), 1, {}},
+      {"1,024 characters naming a source", text(source, "-tail", 1024),
+       Head() + Progress("Source_name_of_thirty_three_c.prg", 1) + Totals(1, 1), 0,
+       {"SOURCE_NAME_OF_THIRTY_THREE_C.FUN", source}},
+      {"8,000 characters naming a source", text(source, "-tail", 8000),
+       Head() + Progress("Source_name_of_thirty_three_c.prg", 1) + Totals(1, 1), 0,
+       {"SOURCE_NAME_OF_THIRTY_THREE_C.FUN", source}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    if (!c.files.empty()) WriteFile(box, source, DosText({"FUNCTION Found"}));
+    ExpectRun(RunTool(box, WithArgs({c.argument})), c.console, c.exitCode);
+    EXPECT_EQ(ListDir(box), c.files);
+  }
+}
+
+// The console answers Ctrl-C with a read of nothing and may run the break handler only after
+// the read has returned; a read of nothing without a break is a Ctrl-Z typed at the start of a
+// line. Wine's console gives the read of nothing for a typed Ctrl-C but never runs the
+// handler, so the break arrives, as from a late handler, with SIGINT, which wine turns into a
+// call of it; without SIGINT the read of nothing stands for the typed Ctrl-Z.
+TEST(WindowsConsoleTest, ReadOfNothingIsABreakOrTheEndOfTheData) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsConsoleOnly;
+  struct Case {
+    const char* what;
+    bool lateBreak;
+    std::string console;
+    int exitCode;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"the handler runs 100 ms after the read", true, Head() + Opening(""), 255, {}},
+      {"no break: a typed Ctrl-Z", false, Head() + Progress("", 1) + Totals(1, 1), 0, {".FUN"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    Terminal terminal = OpenTerminal(/*raw=*/true);
+    ASSERT_GE(terminal.Master, 0);
+    // The source is typed at the console, its first line ahead of time.
+    ASSERT_TRUE(Type(terminal, "FUNCTION Typed\r"));
+    Child child = Launch(box, WithArgs({""}).InputFromFd(terminal.Slave));
+    // The console reaches the pipe in pieces of 128 bytes: the first, with the capacity line,
+    // is written just before the tool reads the source. A Ctrl-C typed while no read waits is
+    // lost, so the tool is given a moment to read the first line and wait for the next.
+    EXPECT_TRUE(WaitForOutput(child, "memory supply.", std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(Type(terminal, "\x03"));
+    if (c.lateBreak) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::kill(child.Pid, SIGINT);
+    }
+    RunResult run = Finish(child);
+    CloseTerminal(terminal);
+    ExpectRun(run, c.console, c.exitCode);
+    EXPECT_EQ(ListDir(box), c.files);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(box, ".FUN"), ReportOf({ReportLine("Typed", "", 1, 'F')}));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // BoundedString: a string of at most N characters (1 to 255), held inline as a length and the
-// characters, so that no string of the scanner ever touches the heap. Storing a longer value
-// keeps its first N characters without error. Comparison runs over the unsigned 8-bit codes and
-// orders a prefix before the longer string; there is no case folding in it.
+// characters, so that no string of the scanner ever touches the heap. A longer value is stored
+// only through CutTo (or CutFrom), which keeps its first N characters without error. Comparison
+// runs over the unsigned 8-bit codes and orders a prefix before the longer string; there is no
+// case folding in it.
 #pragma once
 
 #include <compare>
@@ -26,15 +27,23 @@ struct BoundedString {
   char Chars[N];  // only the first Length characters are meaningful
 
   BoundedString() = default;
-  BoundedString(std::string_view text) { Assign(text); }  // NOLINT: implicit, like a Pascal string
+  // Only what always fits converts by itself: a bounded string of no greater capacity, or a
+  // literal of no more than N characters. Anything that may be longer goes through CutTo, so
+  // that every cut stands where a reader can check it against the rules.
   template <int M>
-  BoundedString(const BoundedString<M>& other) {  // NOLINT: cuts to N like an assignment
-    Assign(other.View());
+    requires(M <= N)
+  BoundedString(const BoundedString<M>& other) {  // NOLINT: a widening, like a Pascal string
+    Set(other.Chars, other.Length);
+  }
+  template <size_t K>
+    requires(K - 1 <= static_cast<size_t>(N))
+  BoundedString(const char (&literal)[K]) {  // NOLINT: a literal that fits
+    Set(literal, K - 1);
   }
 
-  void Assign(std::string_view text) {
-    Length = static_cast<uint8_t>(text.size() < N ? text.size() : N);
-    if (Length != 0) std::memcpy(Chars, text.data(), Length);
+  // Keeps the first N characters of Text: the one way a longer value gets in.
+  void CutFrom(std::string_view text) {
+    Set(text.data(), text.size() < N ? text.size() : static_cast<size_t>(N));
   }
   void Clear() { Length = 0; }
   // Appending to a full string drops the excess, as every string expression does.
@@ -54,7 +63,21 @@ struct BoundedString {
 
   std::string_view View() const { return std::string_view(Chars, Length); }
   operator std::string_view() const { return View(); }  // NOLINT: read-only view of the text
+
+ private:
+  void Set(const char* text, size_t length) {
+    Length = static_cast<uint8_t>(length);
+    if (length != 0) std::memcpy(Chars, text, length);
+  }
 };
+
+// Text cut to its first N characters, for a variable of capacity N.
+template <int N>
+BoundedString<N> CutTo(std::string_view text) {
+  BoundedString<N> result;
+  result.CutFrom(text);
+  return result;
+}
 
 using Str255 = BoundedString<255>;
 

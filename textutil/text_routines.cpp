@@ -13,19 +13,20 @@ std::string_view CutTo255(std::string_view text) {
 }
 
 // Whether PathName has an extension, and at which position (from 1) its dot stands. A backslash
-// after the dot puts the dot in a directory part; only the 64 characters that follow the dot
-// are looked at, so a backslash farther on goes unseen.
+// or a slash after the dot puts the dot in a directory part (the slash separates directories on
+// today's hosts, the backslash on DOS and Windows); only the 64 characters that follow the dot
+// are looked at, so a separator farther on goes unseen.
 bool FindExtensionDot(std::string_view pathName, uint16_t& dotPos) {
   const size_t dot = pathName.rfind('.');
   dotPos = dot == std::string_view::npos ? 0 : static_cast<uint16_t>(dot + 1);
   if (dotPos == 0) return false;
-  return pathName.substr(dotPos, 64).find('\\') == std::string_view::npos;
+  return pathName.substr(dotPos, 64).find_first_of("\\/") == std::string_view::npos;
 }
 
 }  // namespace
 
 Str255 PadRight(std::string_view text, unsigned char fill, uint8_t width) {
-  Str255 result(text);
+  Str255 result = CutTo<255>(text);
   if (result.Length < width) {
     std::memset(result.Chars + result.Length, fill, width - result.Length);
     result.Length = width;
@@ -37,7 +38,7 @@ Str255 PadRight(std::string_view text, uint8_t width) { return PadRight(text, ' 
 
 Str255 PadLeft(std::string_view text, unsigned char fill, uint8_t width) {
   text = CutTo255(text);
-  if (text.size() >= width) return Str255(text);
+  if (text.size() >= width) return CutTo<255>(text);
   Str255 result;
   const size_t fillCount = width - text.size();
   std::memset(result.Chars, fill, fillCount);
@@ -64,7 +65,7 @@ Str255 NthWord(uint8_t wordNumber, std::string_view text, const CharSet& delimit
     ++words;
     const size_t start = p;
     while (p < end && !isDelimiter(p)) ++p;
-    if (words == wordNumber) result.Assign(text.substr(start, p - start));
+    if (words == wordNumber) result.CutFrom(text.substr(start, p - start));
   }
   return result;
 }
@@ -96,9 +97,9 @@ Str255 ReplaceExtension(std::string_view pathName, std::string_view extension) {
   uint16_t dotPos = 0;
   Str255 result;
   if (FindExtensionDot(pathName, dotPos)) {
-    result.Assign(pathName.substr(0, dotPos));
+    result.CutFrom(pathName.substr(0, dotPos));
   } else {
-    result.Assign(pathName);
+    result.CutFrom(pathName);
     result.Append('.');
   }
   result.Append(extension);

@@ -26,6 +26,6 @@ Str255 NthWord(uint8_t wordNumber, std::string_view text, const CharSet& delimit
 // 255 characters. Tab size 0 gives the empty text.
 Str255 ExpandTabs(std::string_view text, uint8_t tabSize);
 
-// PathName with its extension (the text after the last dot that no backslash follows within
-// 64 characters) replaced by Extension, or with "." and Extension appended; cut at 255.
+// PathName with its extension (the text after the last dot that no backslash or slash follows
+// within 64 characters) replaced by Extension, or with "." and Extension appended; cut at 255.
 Str255 ReplaceExtension(std::string_view pathName, std::string_view extension);

@@ -165,11 +165,19 @@ TEST(ReplaceExtensionTest, Table) {
       {"A.B.PRG", "FUN", "A.B.FUN"},
       {"C:\\SRC.V2\\MAIN", "FUN", "C:\\SRC.V2\\MAIN.FUN"},
       {"C:\\SRC.V2\\MAIN.PRG", "FUN", "C:\\SRC.V2\\MAIN.FUN"},
-      {"SRC.V2/MAIN", "FUN", "SRC.FUN"},  // only the backslash separates directories
+      // The slash separates directories as the backslash does.
+      {"SRC.V2/MAIN", "FUN", "SRC.V2/MAIN.FUN"},
+      {"../MAIN", "FUN", "../MAIN.FUN"},
+      {"src.d/MAIN", "FUN", "src.d/MAIN.FUN"},
+      {"v1.0/A", "FUN", "v1.0/A.FUN"},
+      {"v1.0/A.PRG", "FUN", "v1.0/A.FUN"},
+      {"SUB.DIR\\MAIN.PRG", "FUN", "SUB.DIR\\MAIN.FUN"},
       {"A.B:C", "FUN", "A.FUN"},
       {Cat({"X.", Repeat('y', 63), "\\Z"}), "FUN", Cat({"X.", Repeat('y', 63), "\\Z.FUN"})},
-      // A backslash 65 characters after the dot is not seen.
+      // A backslash or slash 65 characters after the dot is not seen.
       {Cat({"X.", Repeat('y', 64), "\\Z"}), "FUN", "X.FUN"},
+      {Cat({"X.", Repeat('y', 63), "/Z"}), "FUN", Cat({"X.", Repeat('y', 63), "/Z.FUN"})},
+      {Cat({"X.", Repeat('y', 64), "/Z"}), "FUN", "X.FUN"},
       {"", "FUN", ".FUN"},
       {".PRG", "FUN", ".FUN"},
       {".", "FUN", ".FUN"},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Line and branch coverage of runtime/, textutil/ and scanner/ by the whole test suite: builds the
-# tool and its tests with g++ --coverage (-O0 -g), runs every ctest test and prints gcovr's
+# tool and its tests with g++ --coverage (-O0 -g; counters updated atomically, since the tool
+# reads sources on several threads), runs every ctest test and prints gcovr's
 # per-file table and totals. Usage: tools/coverage.sh [BUILD_DIR] (default: build-cov).
 set -euo pipefail
 
@@ -10,7 +11,7 @@ command -v gcovr >/dev/null || { echo "coverage.sh needs gcovr (apt-get install 
 
 echo "== building with --coverage in $build"
 CXX=${COVERAGE_CXX:-g++} cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="--coverage -O0 -g" -DCMAKE_EXE_LINKER_FLAGS="--coverage" \
+  -DCMAKE_CXX_FLAGS="--coverage -fprofile-update=atomic -O0 -g" -DCMAKE_EXE_LINKER_FLAGS="--coverage" \
   -DTOLVARN_TESTS=ON -DTOLVARN_BENCH=OFF -DTOLVARN_SANITIZE=OFF -DTOLVARN_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 

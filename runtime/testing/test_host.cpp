@@ -59,7 +59,8 @@ uint64_t Capped(uint64_t figure, uint64_t cap) { return figure < cap ? figure : 
 
 const char* CallKindName(CallKind kind) {
   static constexpr const char* Names[CallKindCount] = {
-      "OpenRead", "Create", "Read", "Write", "Close", "Search", "AllocateBlock", "RestoreHandlers"};
+      "OpenRead", "Create", "Read",         "Write",          "Close",
+      "Search",   "AllocateBlock", "RestoreHandlers", "StartThread"};
   return Names[static_cast<int>(kind)];
 }
 
@@ -68,18 +69,21 @@ TestHost::~TestHost() {
 }
 
 FailureNumber TestHost::OpenRead(std::string_view name, int& handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   if (Injected(*this, CallKind::OpenRead))
     return Record(*this, CallKind::OpenRead, -1, 0, 0, Inject.Failure);
   return Opened(*this, CallKind::OpenRead, SystemHost().OpenRead(name, handle), handle);
 }
 
 FailureNumber TestHost::Create(std::string_view name, int& handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   if (Injected(*this, CallKind::Create))
     return Record(*this, CallKind::Create, -1, 0, 0, Inject.Failure);
   return Opened(*this, CallKind::Create, SystemHost().Create(name, handle), handle);
 }
 
 FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   got = 0;
   if (Injected(*this, CallKind::Read))
     return Record(*this, CallKind::Read, handle, size, 0, Inject.Failure);
@@ -101,6 +105,7 @@ FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got)
 }
 
 FailureNumber TestHost::Write(int handle, const void* buffer, size_t size, size_t& written) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   written = 0;
   size_t take = size;
   if (Injected(*this, CallKind::Write)) {
@@ -120,6 +125,7 @@ FailureNumber TestHost::Write(int handle, const void* buffer, size_t size, size_
 }
 
 FailureNumber TestHost::Close(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   bool injected = Injected(*this, CallKind::Close);
   FailureNumber failure = 0;
   if (!IsStandard(handle)) {
@@ -132,47 +138,74 @@ FailureNumber TestHost::Close(int handle) {
 }
 
 bool TestHost::IsCharacterDevice(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   if (handle == StandardOutputHandle) return OutputIsDevice;
   return !IsStandard(handle) && SystemHost().IsCharacterDevice(handle);
 }
 
 bool TestHost::IsRegularFile(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   return !IsStandard(handle) && SystemHost().IsRegularFile(handle);
 }
 
 bool TestHost::IdentifyHandle(int handle, FileIdentity& identity) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   return !IsStandard(handle) && SystemHost().IdentifyHandle(handle, identity);
 }
 
 bool TestHost::IdentifyName(std::string_view name, FileIdentity& identity) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   return SystemHost().IdentifyName(name, identity);
 }
 
-bool TestHost::FindFirst(std::string_view pattern, DirSearch& search) {
-  LastSearch = &search;
-  if (Injected(*this, CallKind::Search)) {
-    EndSearch(*this);
-    Record(*this, CallKind::Search, -1, 0, 0, Inject.Failure);
-    return false;
-  }
-  bool found = SystemHost().FindFirst(pattern, search);
-  Record(*this, CallKind::Search, -1, 0, found ? 1 : 0, 0);
-  return found;
+namespace {
+
+// The injected end or failure of a search, which is over then, as the real one is.
+FailureNumber InjectedSearch(TestHost& host, DirSearch& search) {
+  EndSearch(host);
+  search.Found = false;
+  return Record(host, CallKind::Search, -1, 0, 0, host.Inject.Failure);
 }
 
-bool TestHost::FindNext(DirSearch& search) {
+}  // namespace
+
+FailureNumber TestHost::FindFirst(std::string_view pattern, DirSearch& search) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   LastSearch = &search;
-  if (Injected(*this, CallKind::Search)) {
-    EndSearch(*this);  // a failed search is over, as the real one is
-    Record(*this, CallKind::Search, -1, 0, 0, Inject.Failure);
+  if (Injected(*this, CallKind::Search)) return InjectedSearch(*this, search);
+  FailureNumber failure = SystemHost().FindFirst(pattern, search);
+  return Record(*this, CallKind::Search, -1, 0, search.Found ? 1 : 0, failure);
+}
+
+FailureNumber TestHost::FindNext(DirSearch& search) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  LastSearch = &search;
+  if (Injected(*this, CallKind::Search)) return InjectedSearch(*this, search);
+  FailureNumber failure = SystemHost().FindNext(search);
+  return Record(*this, CallKind::Search, -1, 0, search.Found ? 1 : 0, failure);
+}
+
+bool TestHost::IsRegularName(std::string_view name) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  return SystemHost().IsRegularName(name);
+}
+
+bool TestHost::StartThread(void (*body)(void*), void* context, HostThread& thread) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (Injected(*this, CallKind::StartThread)) {
+    Record(*this, CallKind::StartThread, -1, 0, 0, 0);
     return false;
   }
-  bool found = SystemHost().FindNext(search);
-  Record(*this, CallKind::Search, -1, 0, found ? 1 : 0, 0);
-  return found;
+  bool started = SystemHost().StartThread(body, context, thread);
+  Record(*this, CallKind::StartThread, -1, 0, started ? 1 : 0, 0);
+  return started;
 }
+
+// Not under the lock: the thread joined may be waiting for it.
+void TestHost::JoinThread(HostThread& thread) { SystemHost().JoinThread(thread); }
 
 MemoryFigures TestHost::QueryMemory() {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   MemoryFigures figures = SystemHost().QueryMemory();
   figures.AvailablePhysical = Capped(figures.AvailablePhysical, MemoryCap);
   figures.GroupHeadroom = Capped(figures.GroupHeadroom, MemoryCap);
@@ -181,6 +214,7 @@ MemoryFigures TestHost::QueryMemory() {
 }
 
 void* TestHost::AllocateBlock(size_t size) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   if (Injected(*this, CallKind::AllocateBlock) || Blocks.size() >= BlockLimit) {
     Record(*this, CallKind::AllocateBlock, -1, size, 0, 0);
     return nullptr;
@@ -192,11 +226,13 @@ void* TestHost::AllocateBlock(size_t size) {
 }
 
 void TestHost::RestoreHandlers() {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   ++Counts[static_cast<int>(CallKind::RestoreHandlers)];
   Record(*this, CallKind::RestoreHandlers, -1, 0, 0, 0);
 }
 
 bool TestHost::BreakRequested() {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
   return Break || Counts[static_cast<int>(CallKind::Read)] >= BreakAfterReads;
 }
 
@@ -230,7 +266,7 @@ std::vector<size_t> CallSizes(const TestHost& host, CallKind kind, int handle) {
 
 void EndSearch(TestHost& host) {
   if (host.LastSearch == nullptr) return;
-  while (SystemHost().FindNext(*host.LastSearch)) {
+  while (SystemHost().FindNext(*host.LastSearch) == 0 && host.LastSearch->Found) {
   }
   host.LastSearch = nullptr;
 }

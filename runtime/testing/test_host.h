@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,11 +23,14 @@ enum class CallKind : uint8_t {
   Read,
   Write,
   Close,
-  Search,  // FindFirst and FindNext share one count: the first search is call 1
+  // FindFirst and FindNext share one count: the first search is call 1. An injected failure
+  // of 0 is the end of the matches there.
+  Search,
   AllocateBlock,
   RestoreHandlers,
+  StartThread,
 };
-inline constexpr int CallKindCount = 8;
+inline constexpr int CallKindCount = 9;
 
 const char* CallKindName(CallKind kind);
 
@@ -65,11 +69,15 @@ struct TestHost final : Host {
   uint64_t MemoryCap = UINT64_MAX;
   // AllocateBlock fails once this many blocks have been given.
   size_t BlockLimit = SIZE_MAX;
+  // What ProcessorCount answers; the run then starts as many readers as it allows.
+  unsigned Processors = 1;
   // BreakRequested answers true when Break is set, or once this many reads have been made.
   bool Break = false;
   uint32_t BreakAfterReads = UINT32_MAX;
   Injection Inject;
 
+  // Threads that read ahead call the host beside the run's own thread.
+  std::recursive_mutex Lock;
   std::string Output;  // everything written to the standard output
   std::vector<HostCall> Calls;
   uint32_t Counts[CallKindCount] = {};
@@ -88,8 +96,12 @@ struct TestHost final : Host {
   bool IsRegularFile(int handle) override;
   bool IdentifyHandle(int handle, FileIdentity& identity) override;
   bool IdentifyName(std::string_view name, FileIdentity& identity) override;
-  bool FindFirst(std::string_view pattern, DirSearch& search) override;
-  bool FindNext(DirSearch& search) override;
+  bool IsRegularName(std::string_view name) override;
+  unsigned ProcessorCount() override { return Processors; }
+  bool StartThread(void (*body)(void*), void* context, HostThread& thread) override;
+  void JoinThread(HostThread& thread) override;
+  FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override;
+  FailureNumber FindNext(DirSearch& search) override;
   MemoryFigures QueryMemory() override;
   void* AllocateBlock(size_t size) override;
   void InstallHandlers() override {}

@@ -1,12 +1,16 @@
-// InsertEntry at scale: random declared names (about 2% repeated in another letter case)
-// linked into the list one by one, as a run over a large codebase does.
+// The declaration list at scale: random declared names (about 2% repeated in another letter
+// case) made into entries in the order found, then sorted once and walked in the report's
+// order, as a run over a large codebase does at its end.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/testing/test_host.h"
 #include "scanner/decl_list.h"
 
 namespace {
@@ -32,28 +36,36 @@ std::vector<std::string> RandomNames(size_t count) {
   return names;
 }
 
-void BM_InsertEntry(benchmark::State& state) {
+void BM_SortEntries(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   const std::vector<std::string> names = RandomNames(count);
-  std::vector<DeclEntry> entries(count);
-  std::vector<IndexNode> nodes(count / 4 + 64);  // far more than nodes of seven keys or more need
+  TestHost host;
+  EntryHeap heap;
+  auto list = std::make_unique<DeclList>();
+  auto cursor = std::make_unique<OrderCursor>();
+  MeasureHeap(heap, host);
+  for (const std::string& name : names) {
+    uint32_t slot = 0;
+    unsigned char* memory = AddSlot(*list, heap, slot);
+    DeclEntry entry{};
+    entry.Name = CutTo<20>(name);
+    entry.Kind = 'F';
+    std::memcpy(memory, &entry, sizeof entry);
+    AddEntry(*list, slot);
+  }
+  // The keys are made afresh from the slots by every sort.
   for (auto _ : state) {
-    state.PauseTiming();
-    for (size_t i = 0; i < count; ++i) entries[i].Name = std::string_view(names[i]);
-    DeclList list;
-    size_t used = 0;
-    state.ResumeTiming();
-    for (size_t i = 0; i < count; ++i) {
-      for (int n = SpareNodesWanted(list); n > 0; --n) AddSpareNode(list, &nodes[used++]);
-      InsertEntry(list, entries[i]);
-    }
-    benchmark::DoNotOptimize(list.Head);
+    SortEntries(*list);
+    StartOrder(*cursor, *list);
+    uint64_t walked = 0;
+    for (uint32_t slot; NextInOrder(*cursor, *list, slot);) walked += slot;
+    benchmark::DoNotOptimize(walked);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
   state.SetComplexityN(static_cast<int64_t>(count));
 }
 
-BENCHMARK(BM_InsertEntry)
+BENCHMARK(BM_SortEntries)
     ->RangeMultiplier(16)
     ->Range(1 << 16, 1 << 20)
     ->Unit(benchmark::kMillisecond)

@@ -1,0 +1,55 @@
+"""The Markdown tables of the whole-process benchmark and the speed targets with PASS or FAIL."""
+import peers
+
+LABELS = {peers.WC: "`wc -l`", peers.RG: "`rg \\| sort`", peers.GREP: "`grep \\| sort`",
+          peers.CTAGS: "`ctags -x`"}
+
+
+def _label(command):
+    return "`%s`" % command["text"] if command["name"] == peers.TOLVARN else LABELS[command["name"]]
+
+
+def _table(commands, results, bases):
+    """One row per command; a ratio column per base command (its wall time is 1.00)."""
+    lines = ["| command | wall median (s) | peak memory (MB) | %s |"
+             % " | ".join("vs %s" % title for title, _ in bases),
+             "|---|---:|---:|%s" % ("---:|" * len(bases))]
+    for command in commands:
+        wall, peak = results[command["name"]]
+        ratios = " | ".join("%.2f" % (wall / results[base][0]) for _, base in bases)
+        lines.append("| %s | %.3f | %.1f | %s |" % (_label(command), wall, peak, ratios))
+    return lines
+
+
+def _target(text, passed, figure):
+    return "- %s: %s (%s)" % ("PASS" if passed else "FAIL", text, figure)
+
+
+def tree_lines(commands, results):
+    tool = results[peers.TOLVARN][0]
+    to_wc = tool / results[peers.WC][0]
+    to_rg = tool / results[peers.RG][0]
+    return _table(commands, results, [(LABELS[peers.WC], peers.WC), (LABELS[peers.RG], peers.RG)]) + [
+        "",
+        _target("tolvarn <= 1.0 x `wc -l`", to_wc <= 1.0, "%.2f x" % to_wc),
+        _target("tolvarn <= 0.5 x `rg | sort`", to_rg <= 0.5, "%.2f x" % to_rg),
+    ]
+
+
+def decls_lines(commands, results):
+    fastest = min((peers.RG, peers.GREP, peers.CTAGS), key=lambda name: results[name][0])
+    wall, peak = results[peers.TOLVARN]
+    ratio = wall / results[fastest][0]
+    title = "the fastest peer (%s)" % LABELS[fastest]
+    return _table(commands, results, [(title, fastest)]) + [
+        "",
+        _target("tolvarn <= 0.4 x the fastest of `rg | sort`, `grep | sort`, `ctags -x`, here %s"
+                % LABELS[fastest].replace("\\|", "|"), ratio <= 0.4, "%.2f x" % ratio),
+        _target("tolvarn peak memory < 100 MB", peak < 100, "%.1f MB" % peak),
+    ]
+
+
+def command_lines(commands):
+    """The exact peer command lines, for whoever wants to repeat one by hand."""
+    return ["- %s: `%s`" % (LABELS[command["name"]].replace("\\|", "|"), command["text"])
+            for command in commands if command["name"] != peers.TOLVARN]

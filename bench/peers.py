@@ -1,0 +1,58 @@
+"""The commands measured against each other on a corpus: tolvarn and its peers, each peer at its
+fastest settings, all handed the same files by one shell glob."""
+import os
+import shlex
+
+import timing
+
+PATTERN = "^[[:space:]]*(function|func|procedure|proc)[[:space:]]"
+# The same rule as a ctags tag: ctags' Pascal parser wants a `;` after a heading and a body
+# after that, so on bare declaration lines it tags nothing and its time would be for no work.
+CTAGS_RULE = ("/^[[:space:]]*(function|func|procedure|proc)[[:space:]]+([^[:space:](;]+)/\\2/"
+              "d,declaration/i")
+
+TOLVARN = "tolvarn"
+WC = "wc -l"
+RG = "rg | sort"
+GREP = "grep | sort"
+CTAGS = "ctags -x"
+
+
+def _ctags_options(corpus):
+    # Forced to Pascal on both corpora: ctags maps no language to .PRG, nor to the upper-case
+    # .PAS of the tree on Linux. LC_ALL=C reaches the sort it runs for the ordered listing.
+    options = "--options=NONE -x --language-force=Pascal --kinds-Pascal=fp --sort=foldcase"
+    if corpus["id"] == "decls":
+        options += " --regex-Pascal=%s" % shlex.quote(CTAGS_RULE)
+    return options
+
+
+def _shell(name, text):
+    # pipefail: a failing rg or grep must not hide behind a sort that succeeds.
+    return timing.command(name, ["/bin/bash", "-c", "set -o pipefail; " + text], text)
+
+
+def tool_command(tool, corpus, extra_env):
+    prefix = "".join("%s=%s " % item for item in extra_env.items())
+    return timing.command(TOLVARN, [tool, corpus["argument"]],
+                          "%stolvarn %s" % (prefix, corpus["argument"]), extra_env)
+
+
+def peer_commands(corpus):
+    files = corpus["files"]
+    return [
+        _shell(WC, "LC_ALL=C wc -l %s" % files),
+        _shell(RG, "rg -n -i '%s' %s | LC_ALL=C sort -f" % (PATTERN, files)),
+        _shell(GREP, "LC_ALL=C grep -n -i -E '%s' %s | LC_ALL=C sort -f" % (PATTERN, files)),
+        _shell(CTAGS, "LC_ALL=C ctags %s %s" % (_ctags_options(corpus), files)),
+    ]
+
+
+def check_argument_room(corpus):
+    """The glob becomes one argument list; with the short flat names it stays far below the
+    system's limit, and this says so before a peer fails on a long one."""
+    room = os.sysconf("SC_ARG_MAX")
+    needed = sum(len(name) + 1 + 8 for name in corpus["names"])  # 8: the pointer to it
+    if needed > room // 2:
+        raise SystemExit("%d files need %d bytes of arguments, more than half of ARG_MAX %d"
+                         % (len(corpus["names"]), needed, room))

@@ -1,0 +1,145 @@
+// Reading ahead: threads that open, read and scan the run's next ordinary disk files while the
+// run driver is still on an earlier one, so that the driver has only to take each file's
+// results in turn. A file that is not plainly a disk file, or that a reader cannot open, is
+// left to the driver, which then reads it itself, as a run without readers does. The readers
+// keep at most a bounded number of files and of declarations ahead of the driver.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "runtime/host.h"
+#include "runtime/runtime.h"
+#include "scanner/decl_list.h"
+#include "scanner/recognizer.h"
+#include "scanner/source_scan.h"
+#include "scanner/work_share.h"
+#include "textutil/bounded_string.h"
+
+// A declaration as a reader found it.
+struct DeclRecord {
+  uint64_t Line;
+  BoundedString<20> Name;
+  char Kind;
+};
+static_assert(sizeof(DeclRecord) == 32);
+
+// Declarations handed from a reader to the driver a few hundred at a time.
+struct RecordChunk {
+  static constexpr uint32_t Capacity = 384;
+  uint32_t Count = 0;
+  uint32_t Next = 0;  // the next chunk of the same file, or NoChunk
+  DeclRecord Records[Capacity];
+};
+inline constexpr uint32_t NoChunk = UINT32_MAX;
+
+enum class JobState : uint8_t {
+  Free,      // no file in this place of the window
+  Waiting,   // named, no reader yet
+  Checking,  // a reader is opening it
+  Declined,  // left to the driver
+  Reading,   // opened: declarations come in chunks
+  Read,      // read to its end, or to a failure
+};
+
+// One file of the window: its name, and what its reader found.
+struct ReadAheadJob {
+  Str255 Name;
+  JobState State = JobState::Free;
+  uint32_t FirstChunk = NoChunk;  // chunks ready for the driver, in order
+  uint32_t LastChunk = NoChunk;
+  bool Identified = false;
+  FileIdentity Identity;
+  uint64_t Lines = 0;                // its line count, once read
+  ScanEnd End;                       // how its data ended
+  FailureNumber CloseFailure = 0;    // what closing it recorded
+};
+
+// What each reader owns: the runtime of its thread and a text file with its buffer.
+struct Reader {
+  struct ReadAhead* Pool = nullptr;
+  Runtime Rt;
+  TextFile File;
+  ParsedLine Parsed;
+  HostThread Thread;
+  bool Started = false;
+};
+
+struct ReadAhead {
+  // Most files declare a few dozen names: a file ahead takes a small chunk, and a slow file at
+  // the head leaves the readers many others to go on with.
+  static constexpr uint32_t Window = 256;      // files ahead of the driver, at most
+  static constexpr uint32_t ChunkCount = 384;  // declarations ahead: 384 chunks, 4.5 MiB
+  static constexpr uint32_t MaxReaders = 8;
+  // Chunks the file at the head of the window may take when the others may not, so that the
+  // driver's own file never waits for files behind it.
+  static constexpr uint32_t HeadReserve = 2;
+
+  Host* Platform = nullptr;
+  uint64_t CountFrom = 0;  // where the line numbers of each file start
+
+  std::mutex Lock;
+  std::condition_variable WorkCame;   // readers wait for a file to read
+  std::condition_variable ChunkFreed; // readers wait for a chunk
+  std::condition_variable Progress;   // the driver waits for its file
+  ReadAheadJob Jobs[Window];
+  uint64_t Head = 0;    // the file the driver takes next, or takes now
+  uint64_t Named = 0;   // files named so far
+  uint64_t Handed = 0;  // files taken by a reader so far
+  // Who waits, so that nobody is woken for nothing: each wake-up is a system call.
+  uint32_t ReadersIdle = 0;
+  uint32_t ReadersWaitingForChunks = 0;
+  bool DriverWaiting = false;
+  // Work shared out once every file is read: tasks below TaskCount, taken in order.
+  ShareTask Task = nullptr;
+  void* TaskContext = nullptr;
+  uint32_t TaskCount = 0;
+  uint32_t TaskNext = 0;
+  uint32_t TaskDone = 0;
+  std::condition_variable TasksDone;
+  std::atomic<bool> Quit = false;  // read without the lock by a reader in the middle of a file
+
+  RecordChunk* Chunks = nullptr;
+  RecordChunk* Taken = nullptr;  // the chunk the driver holds
+  uint32_t FreeChunk = NoChunk;  // the free chunks, linked through Next
+  uint32_t FreeCount = 0;
+
+  Reader Readers[MaxReaders];
+  uint32_t ReaderCount = 0;
+};
+
+// The memory a running read-ahead may use beyond the entry heap: set aside from its budget
+// in every run that could read ahead, whether it does or not, so that a run stops out of
+// memory at the same declaration with or without readers.
+inline constexpr uint64_t ReadAheadReserve = uint64_t{8} << 20;
+
+// Starts up to Readers threads; false when not one could be started (the driver then reads
+// every file itself).
+bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint64_t countFrom);
+// Ends the readers, at once, and gives back their memory; what they have read is dropped.
+void StopReadAhead(ReadAhead& ahead);
+
+// How many more files the window can take.
+uint32_t WindowRoom(ReadAhead& ahead);
+// Names the next Count files of the run, to be read ahead.
+void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count);
+
+// The driver's side of the file at the head of the window. TakeHead waits (noticing a break
+// on Rt every few milliseconds) until the file has been declined, read, or read far enough to
+// begin with; false when it was declined. TakeChunk then hands over its chunks in order, and
+// false once the file is read (its Lines, End and CloseFailure then stand in its job); a chunk
+// goes back with the next call.
+bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job);
+bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk);
+// The head file's job, once TakeChunk has said that it is read.
+const ReadAheadJob& HeadJob(ReadAhead& ahead);
+// The work share of the readers and the driver's own thread, for after the last file is read.
+WorkShare ShareOfReaders(ReadAhead& ahead);
+// Memory of the readers that is free once every file is read, for the driver's own use.
+unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size);
+
+// Moves the window on past the head file, read or declined, and tells the name of the file
+// now at the head; false when no file is named there.
+bool PassHead(ReadAhead& ahead, Str255& next);

@@ -1,0 +1,44 @@
+// The reading of one source, line by line, as the run driver does it and as a worker that
+// reads a source ahead does it: the same steps and the same checks, so that a source read
+// ahead gives exactly what the driver would have got, a failure included.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/runtime.h"
+#include "scanner/recognizer.h"
+
+// How the data of a source ended: at their end, or at a failure, with the place of the check
+// that saw it (the location of its failure line).
+struct ScanEnd {
+  FailureNumber Failure = 0;
+  SourcePlace Place{};
+};
+
+// Reads File to its end, counting each line in FileLines and TotalLines, and calls
+// Declared(Parsed, line number) for each line that declares something. Nothing stops the run
+// here: a failure is taken from the runtime and handed back. Going() is asked between lines
+// and between buffers of lines that declare nothing: when it says no, the reading is given
+// up (a reader whose run is ending).
+template <typename Declared, typename Going>
+ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fileLines,
+                  uint64_t& totalLines, Declared&& declared, Going&& going) {
+  for (;;) {
+    if (!going()) return ScanEnd{};
+    // Most lines cannot declare: they are counted where they lie in the read buffer.
+    const uint64_t quiet =
+        SkipQuietLines(rt, file, DeclarationLeads, decltype(parsed.Line)::Capacity);
+    fileLines += quiet;
+    totalLines += quiet;
+    const bool atEnd = AtEnd(rt, file);
+    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
+    if (atEnd) return ScanEnd{};
+    ReadLine(rt, file, parsed.Line);
+    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
+    ++fileLines;
+    ++totalLines;
+    if (!MayDeclare(parsed.Line)) continue;
+    ParseLine(parsed);
+    if (IsDeclaration(parsed)) declared(parsed, fileLines);
+  }
+}

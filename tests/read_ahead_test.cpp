@@ -1,0 +1,184 @@
+// Runs with readers beside the run driver against the run on one thread (TOLVARN_WORKERS=1),
+// which is the reference: a complete run over many sources, and each way a run can stop at
+// its first, a middle and its last source, must come out byte for byte the same: console,
+// exit status, report and every other file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/console_text.h"
+#include "tests/run_tool.h"
+#include "tests/windows_skip.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int SourceCount = 40;
+constexpr int Positions[] = {0, SourceCount / 2, SourceCount - 1};
+
+std::string SourceName(int i) {
+  std::string name = std::to_string(100 + i);
+  name[0] = 'S';
+  return name + ".PRG";
+}
+
+// Forty small sources named by L.LST; the one at Odd is whatever Make puts there.
+struct Tree {
+  std::vector<std::string> Names;
+};
+
+Tree MakeTree(const Sandbox& box, int odd, const std::function<std::string(const Sandbox&)>& make) {
+  Tree tree;
+  for (int i = 0; i < SourceCount; ++i) {
+    if (i == odd) {
+      tree.Names.push_back(make(box));
+      continue;
+    }
+    tree.Names.push_back(SourceName(i));
+    std::vector<std::string> lines;
+    for (int k = 0; k <= i % 5; ++k) lines.push_back("PROCEDURE P" + std::to_string(i * 10 + k));
+    lines.push_back("* body");
+    lines.push_back("FUNCTION Shared");  // the same name in every source
+    WriteFile(box, tree.Names.back(), DosText(lines));
+  }
+  WriteFile(box, "L.LST", DosText(tree.Names));
+  return tree;
+}
+
+// What a run leaves: every file of its directory with its bytes.
+std::map<std::string, std::string> Files(const Sandbox& box) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDir(box)) {
+    struct stat st;
+    if (::lstat(box.Path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      files[name] = ReadFile(box, name);
+    else
+      files[name] = "(not a file)";
+  }
+  return files;
+}
+
+struct Outcome {
+  RunResult Run;
+  std::map<std::string, std::string> Left;
+};
+
+// Runs the same job with Workers threads in a fresh directory set up by Setup; Act, when
+// given, does something to the running tool before it is waited for.
+Outcome RunWith(const char* workers, const std::function<void(const Sandbox&)>& setup,
+                const RunOptions& base, const std::function<void(Child&)>& act = nullptr) {
+  Sandbox box;
+  setup(box);
+  RunOptions options = base;
+  options.WithEnvironment(std::string("TOLVARN_WORKERS=") + workers);
+  Child child = Launch(box, options);
+  if (act) act(child);
+  Outcome outcome{Finish(child), {}};
+  outcome.Left = Files(box);
+  return outcome;
+}
+
+void ExpectSame(const Outcome& readers, const Outcome& alone) {
+  EXPECT_EQ(readers.Run.ExitCode, alone.Run.ExitCode) << "signal " << readers.Run.Signal;
+  EXPECT_EQ(readers.Run.Signal, 0);
+  // The capacity figure follows the memory the system has at each start, run by run.
+  EXPECT_EQ(MaskCapacity(readers.Run.Out), MaskCapacity(alone.Run.Out));
+  EXPECT_EQ(readers.Run.Err, "");
+  EXPECT_EQ(alone.Run.Err, "");
+  EXPECT_EQ(readers.Left, alone.Left);
+}
+
+void Compare(const std::function<void(const Sandbox&)>& setup, const RunOptions& options,
+             const std::function<void(Child&)>& act = nullptr) {
+  Outcome alone = RunWith("1", setup, options, act);
+  Outcome readers = RunWith("4", setup, options, act);
+  ExpectSame(readers, alone);
+}
+
+bool Skip() { return ToolIsWindows(); }
+
+TEST(ReadAheadTest, CompleteRunOfManySources) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  Compare([](const Sandbox& box) { MakeTree(box, -1, nullptr); }, WithArgs({"@L.LST"}));
+  // The search, too, in the directory's own order.
+  Compare(
+      [](const Sandbox& box) {
+        MakeTree(box, -1, nullptr);
+        ::unlink(box.Path("L.LST").c_str());
+      },
+      WithArgs({}));
+}
+
+TEST(ReadAheadTest, SourceThatCannotBeOpened) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  for (int at : Positions) {
+    SCOPED_TRACE("source " + std::to_string(at));
+    Compare([at](const Sandbox& box) { MakeTree(box, at, [](const Sandbox&) { return "NOPE.PRG"; }); },
+            WithArgs({"@L.LST"}));
+  }
+}
+
+// An ordinary file whose read fails: the tool's own memory from its start, where nothing is
+// mapped.
+TEST(ReadAheadTest, SourceThatCannotBeRead) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  for (int at : Positions) {
+    SCOPED_TRACE("source " + std::to_string(at));
+    Compare(
+        [at](const Sandbox& box) {
+          MakeTree(box, at, [](const Sandbox&) { return "/proc/self/mem"; });
+        },
+        WithArgs({"@L.LST"}));
+  }
+}
+
+// A FIFO whose writer never comes: the tool waits there, having printed what comes before,
+// and a break ends the run.
+TEST(ReadAheadTest, BreakWhileWaitingForASource) {
+  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  for (int at : Positions) {
+    SCOPED_TRACE("source " + std::to_string(at));
+    Compare(
+        [at](const Sandbox& box) {
+          MakeTree(box, at, [](const Sandbox& b) {
+            EXPECT_EQ(::mkfifo(b.Path("WAIT.PRG").c_str(), 0644), 0);
+            return "WAIT.PRG";
+          });
+        },
+        WithArgs({"@L.LST"}), [](Child& child) {
+          EXPECT_TRUE(WaitUntilBlocked(child, 10s));
+          ::kill(child.Pid, SIGINT);
+        });
+  }
+}
+
+// Under an address-space limit that still lets the run read ahead, the source at the place
+// tried declares more than fits: the run stops out of memory at the same declaration.
+TEST(ReadAheadTest, OutOfMemory) {
+  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  for (int at : Positions) {
+    SCOPED_TRACE("source " + std::to_string(at));
+    Compare(
+        [at](const Sandbox& box) {
+          MakeTree(box, at, [](const Sandbox& b) {
+            std::string text;
+            for (int i = 0; i < 5000000; ++i) text += "PROC A\r\n";
+            WriteFile(b, "MANY.PRG", text);
+            return "MANY.PRG";
+          });
+        },
+        WithArgs({"@L.LST"}).LimitAddressSpace(rlim_t{256} << 20).WithTimeout(60s));
+  }
+}
+
+}  // namespace

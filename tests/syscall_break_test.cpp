@@ -1,0 +1,124 @@
+// Two faults of the host layer pinned down one system call at a time under strace: a directory
+// read that fails in the middle of the search, and a keyboard break that lands just before the
+// tool starts waiting for its input.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/console_text.h"
+#include "tests/run_tool.h"
+#include "tests/syscall_strace.h"
+#include "tests/syscall_trace.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The calls that a run of the tool under strace made, in order.
+std::vector<TracedCall> TraceOf(const Strace& strace, const Sandbox& box, RunOptions options) {
+  Sandbox traces;
+  const std::string file = traces.Path("clean.trace");
+  RunResult run = RunTool(box, options.StartThrough(TraceCommand(strace, file)));
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  return ParseTrace(ReadFile(traces, "clean.trace"));
+}
+
+std::vector<std::string> Inject(const Strace& strace, const std::string& call,
+                                const std::string& what) {
+  return {strace.Path, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+          "-e", "inject=" + call + ":" + what};
+}
+
+// 1,500 sources fill more than one read of the directory; the second read fails. The run stops
+// with the failure line of that read instead of ending the search early and writing a report
+// of the sources found so far.
+TEST(SyscallBreakTest, DirectoryReadFailsInTheMiddleOfTheSearch) {
+  std::string why;
+  Strace strace = UsableStrace(why);
+  if (strace.Path.empty()) GTEST_SKIP() << why;
+  Sandbox box;
+  std::vector<std::string> names;
+  for (int n = 1; n <= 1500; ++n) {
+    std::string name = std::to_string(10000 + n);
+    name[0] = 'S';
+    names.push_back(name + ".PRG");
+    WriteFile(box, names.back(), DosText({"FUNCTION F" + std::to_string(n)}));
+  }
+  unsigned reads = 0;
+  for (const TracedCall& call : TraceOf(strace, box, WithArgs({})))
+    if (call.Name == "getdents64") ++reads;
+  ASSERT_GE(reads, 3u) << "the directory is read in one call: more entries are needed";
+  for (const std::string& name : ListDir(box))
+    if (name.ends_with(".FUN")) ::unlink(box.Path(name).c_str());  // the clean run's report
+
+  struct Case {
+    const char* Error;
+    const char* Number;
+  };
+  for (const Case& c : {Case{"EIO", "161"}, Case{"ENOMEM", "100"}}) {
+    SCOPED_TRACE(c.Error);
+    std::string fault = "error=";
+    fault.append(c.Error).append(":when=2");
+    RunResult run = RunTool(box, WithArgs({}).StartThrough(Inject(strace, "getdents64", fault)));
+    EXPECT_EQ(run.ExitCode, std::stoi(c.Number)) << "signal " << run.Signal;
+    EXPECT_EQ(run.Err, "");
+    std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
+    ASSERT_GE(lines.size(), 4u) << run.Out.substr(0, 500);
+    EXPECT_EQ(lines[0] + lines[1], Head());
+    EXPECT_TRUE(lines[2].starts_with(Opening(""))) << "the sources of the first read come first";
+    EXPECT_TRUE(IsFailureLine(lines.back(), c.Number)) << lines.back();
+    std::vector<std::string> left = ListDir(box);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(left, names) << "no report";
+  }
+}
+
+// The break lands on the call right before the tool's first wait for its standard input (a
+// pipe that stays open and empty): after the last look at the break flag, before the wait
+// starts. The wait must end at once all the same, not when input comes.
+TEST(SyscallBreakTest, BreakJustBeforeTheWaitForInput) {
+  std::string why;
+  Strace strace = UsableStrace(why);
+  if (strace.Path.empty()) GTEST_SKIP() << why;
+  Sandbox box;
+  WriteFile(box, "A.PRG", DosText({"FUNCTION A"}));
+  std::vector<TracedCall> calls = TraceOf(strace, box, WithArgs({"@"}).FeedInput("A.PRG\r\n"));
+  ::unlink(box.Path("A.FUN").c_str());
+  size_t wait = 0;
+  while (wait < calls.size() &&
+         !(calls[wait].Name == "read" && DescriptorArgument(calls[wait]) == 0) &&
+         !((calls[wait].Name == "poll" || calls[wait].Name == "ppoll") &&
+           calls[wait].Args.starts_with("[{fd=0,")))
+    ++wait;
+  ASSERT_LT(wait, calls.size()) << "the run never waited for its standard input";
+  ASSERT_GT(wait, 0u);
+  const TracedCall& before = calls[wait - 1];
+  SCOPED_TRACE("SIGINT at " + before.Line);
+
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  Child child = Launch(box, WithArgs({"@"})
+                                .InputFromFd(fds[0])
+                                .WithTimeout(10s)
+                                .StartThrough(Inject(strace, before.Name,
+                                                     "signal=SIGINT:when=" +
+                                                         std::to_string(before.Occurrence))));
+  ::close(fds[0]);
+  auto started = std::chrono::steady_clock::now();
+  RunResult run = Finish(child);
+  auto took = std::chrono::steady_clock::now() - started;
+  ::close(fds[1]);
+  EXPECT_EQ(run.ExitCode, 255) << "signal " << run.Signal;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_LT(took, 5s) << "the break was noticed only at the deadline";
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{"A.PRG"});
+}
+
+}  // namespace
