@@ -55,6 +55,11 @@ struct Host {
   virtual FailureNumber Create(std::string_view name, int& handle) = 0;
   // Reads up to Size bytes; Got 0 means the end of the data.
   virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
+  // Reads up to Size bytes of a disk file from Offset on; Got 0 means the end of the file.
+  // The file's own position is not relied on: threads that read parts of one file side by
+  // side each name where they read.
+  virtual FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
+                               size_t& got) = 0;
   // Writes Size bytes; Written may come back smaller when the medium is full.
   virtual FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) = 0;
   virtual FailureNumber Close(int handle) = 0;
@@ -63,6 +68,8 @@ struct Host {
   // Whether the handle is an ordinary disk file (not a pipe, device, socket or FIFO).
   virtual bool IsRegularFile(int handle) = 0;
   virtual bool IdentifyHandle(int handle, FileIdentity& identity) = 0;
+  // The size of a disk file as it stands now; false when it cannot be told.
+  virtual bool FileSize(int handle, uint64_t& size) = 0;
   virtual bool IdentifyName(std::string_view name, FileIdentity& identity) = 0;
   // Whether Name is an ordinary disk file, told without opening it (opening a FIFO or a device
   // may act on the other side).

@@ -185,6 +185,28 @@ struct PosixHostImpl final : Host {
     }
   }
 
+  FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
+                       size_t& got) override {
+    got = 0;
+    for (;;) {
+      ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+      if (n >= 0) {
+        got = static_cast<size_t>(n);
+        return 0;
+      }
+      if (errno == EINTR) {
+        if (BreakArrived()) return 0;  // the caller notices the break
+        continue;
+      }
+      // A descriptor left non-blocking: nothing to read yet, as for Read.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!WaitUntilReady(handle, POLLIN)) return 0;
+        continue;
+      }
+      return ReadFailureNumber(errno);
+    }
+  }
+
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override {
     written = 0;
     const char* p = static_cast<const char*>(buffer);
@@ -228,6 +250,13 @@ struct PosixHostImpl final : Host {
     HandleInfo info = Info(handle);
     if (!info.Identified) return false;
     identity = info.Identity;
+    return true;
+  }
+
+  bool FileSize(int handle, uint64_t& size) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<uint64_t>(st.st_size);
     return true;
   }
 

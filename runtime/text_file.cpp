@@ -14,8 +14,13 @@ void CheckBreak(Runtime& rt) { NoticeBreak(rt); }
 // is found here once instead of being looked for in every line.
 void Refill(Runtime& rt, TextFile& file) {
   size_t got = 0;
-  FailureNumber failure = rt.Platform->Read(file.Handle, file.Buffer, file.Capacity, got);
+  FailureNumber failure =
+      file.Positional
+          ? rt.Platform->ReadAt(file.Handle, file.NextOffset, file.Buffer, file.Capacity, got)
+          : rt.Platform->Read(file.Handle, file.Buffer, file.Capacity, got);
   CheckBreak(rt);
+  file.BufferOffset = file.NextOffset;
+  file.NextOffset += got;
   file.Position = 0;
   file.End = 0;
   if (failure != 0) {
@@ -111,6 +116,19 @@ void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.Standard = standard;
   file.Position = 0;
   file.End = 0;
+  file.Positional = false;
+  file.BufferOffset = 0;
+  file.NextOffset = 0;
+}
+
+// Reading by offset from the block at Offset on, with nothing in the buffer yet.
+void ReadByOffsetFrom(TextFile& file, uint64_t offset) {
+  file.Positional = true;
+  file.AtCtrlZ = false;
+  file.BufferOffset = offset;
+  file.NextOffset = offset;
+  file.Position = 0;
+  file.End = 0;
 }
 
 }  // namespace
@@ -196,13 +214,18 @@ void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int 
   }
 }
 
-uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity) {
+uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity,
+                        uint64_t stopAt) {
   if (rt.PendingResult != 0 || file.Mode != FileMode::Reading) return 0;
   const unsigned char* const buffer = file.Buffer;
   const size_t end = file.End;
+  // Lines that start at Stop or later are left alone.
+  const size_t stop = stopAt <= file.BufferOffset             ? 0
+                      : stopAt - file.BufferOffset < end ? static_cast<size_t>(stopAt - file.BufferOffset)
+                                                         : end;
   size_t at = file.Position;
   uint64_t lines = 0;
-  while (at < end) {
+  while (at < stop) {
     const unsigned char* p = buffer + at;
     const size_t available = end - at;
     const size_t look = available < static_cast<size_t>(capacity) ? available
@@ -225,6 +248,56 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
   }
   file.Position = static_cast<uint32_t>(at);
   return lines;
+}
+
+void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t stop) {
+  ReadByOffsetFrom(file, offset);
+  if (offset == 0) return;
+  // The two characters before Offset tell whether a line starts there.
+  unsigned char before[2];
+  size_t got = 0;
+  const FailureNumber failure = rt.Platform->ReadAt(file.Handle, offset - 2, before, 2, got);
+  CheckBreak(rt);
+  if (failure != 0) {
+    rt.PendingResult = failure;
+    return;
+  }
+  if (got < 2 || before[0] == CtrlZ || before[1] == CtrlZ) {
+    file.AtCtrlZ = true;  // no data here: the file ends before Offset, or its data do
+    return;
+  }
+  if (before[1] == CarriageReturn) {
+    // A line ended just before: the LF of its line end may stand at Offset.
+    if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
+    return;
+  }
+  if (before[0] == CarriageReturn && before[1] == LineFeed) return;  // a line starts here
+  // The line that runs across Offset, and its line end, belong to the part before. It is
+  // passed over up to Stop at most: no line may start in this part at all, and the part before
+  // reads that line to its end anyway.
+  while (FileOffset(file) < stop) {
+    if (!HaveData(rt, file)) return;
+    const size_t look = stop - file.BufferOffset < file.End
+                            ? static_cast<size_t>(stop - file.BufferOffset) - file.Position
+                            : file.End - file.Position;
+    const size_t cr = FindCarriageReturn(file.Buffer + file.Position, look);
+    file.Position += static_cast<uint32_t>(cr);
+    if (cr == look) continue;
+    if (FileOffset(file) + 1 == stop) {
+      ++file.Position;  // the next line starts in the next part, whatever follows the CR
+      return;
+    }
+    ConsumeLineEnd(rt, file);
+    return;
+  }
+}
+
+void ResumeReadingAt(Runtime& rt, TextFile& file, uint64_t offset) {
+  const uint64_t block = offset - offset % DiskBlockSize;
+  ReadByOffsetFrom(file, block);
+  if (offset == block) return;
+  if (HaveData(rt, file))
+    file.Position = offset - block < file.End ? static_cast<uint32_t>(offset - block) : file.End;
 }
 
 bool AtEndOfBuffer(Runtime& rt, TextFile& file) {

@@ -36,6 +36,12 @@ struct TextFile {
   // Reading: a Ctrl-Z stands at End. It is never consumed, so nothing after it is ever looked
   // at and no further read is made.
   bool AtCtrlZ = false;
+  // A disk file read by offset, from wherever reading began (a part of a file that several
+  // readers share out): each block is asked for at NextOffset rather than where the handle
+  // stands. BufferOffset is the offset of Buffer[0] in the file, in either way of reading.
+  bool Positional = false;
+  uint64_t BufferOffset = 0;
+  uint64_t NextOffset = 0;
   Str255 Name;
   unsigned char Buffer[DiskBlockSize];
 };
@@ -58,9 +64,25 @@ using LeadTable = std::array<LeadClass, 256>;
 // than a blank, within their first Capacity characters, is no lead: lines that ReadLine would
 // read and the caller pass over, read here where they lie without a copy. Reading them makes
 // no platform call, so nothing observable differs. Stops before the first line that may
-// matter, and before one that the buffer does not hold whole; does nothing while a failure is
+// matter, before one that the buffer does not hold whole, and before one that starts at StopAt
+// or later in the file; does nothing while a failure is pending.
+uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity,
+                        uint64_t stopAt = UINT64_MAX);
+
+// Where the next character to read stands in the file.
+inline uint64_t FileOffset(const TextFile& file) { return file.BufferOffset + file.Position; }
+
+// Reads an open disk file by offset from here on, starting at the first line that begins at
+// or after Offset, a multiple of the block size. The blocks are those that reading the file
+// from its start would read, so a line is read exactly as it would be there: a line that runs
+// across Offset belongs to the part before it and is passed over here, but not past Stop, the
+// start of the next part: when no line starts before Stop, the file is left at Stop. With
+// nothing left in the file, or a Ctrl-Z before Offset, the data end at once; a failed read is
 // pending.
-uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity);
+void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t stop);
+// Reads an open disk file by offset from Offset on, the start of a line, as if every line
+// before it had been read: the block that holds Offset is read again.
+void ResumeReadingAt(Runtime& rt, TextFile& file, uint64_t offset);
 
 // True when the readable data are exhausted. Consumes nothing.
 bool AtEndOfBuffer(Runtime& rt, TextFile& file);

@@ -148,6 +148,21 @@ struct Win32HostImpl final : Host {
     return WindowsReadFailure(error);
   }
 
+  FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
+                       size_t& got) override {
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    if (ReadFile(Get(handle), buffer, static_cast<DWORD>(size), &n, &at)) {
+      got = n;
+      return 0;
+    }
+    DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? 0 : WindowsReadFailure(error);
+  }
+
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override {
     written = 0;
     HANDLE h = Get(handle);
@@ -187,6 +202,14 @@ struct Win32HostImpl final : Host {
 
   bool IdentifyHandle(int handle, FileIdentity& identity) override {
     return IdentityOf(Get(handle), identity);
+  }
+
+  bool FileSize(int handle, uint64_t& size) override {
+    HANDLE h = Get(handle);
+    LARGE_INTEGER bytes;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &bytes)) return false;
+    size = static_cast<uint64_t>(bytes.QuadPart);
+    return true;
   }
 
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {

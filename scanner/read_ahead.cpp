@@ -51,8 +51,9 @@ void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
   job.LastChunk = index;
 }
 
-// Reads file Sequence as the driver would and hands its declarations over: at its end, in one
-// go, or chunk by chunk for a file that declares more than a chunk holds. Each step with the
+// Reads file Sequence, or its part of the driver's source, as the driver would and hands its
+// declarations over: at its end, in one go, or chunk by chunk for a file that declares more
+// than a chunk holds. Each step with the
 // driver is one turn of the lock, few as they are, since every wait may be a system call.
 void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   ReadAhead& ahead = *reader.Pool;
@@ -80,8 +81,20 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   }
   FileIdentity identity;
   const bool identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
+  // A part is read only from the very file that the driver has open.
+  if (job.Part && !(identified && identity.Device == job.Identity.Device &&
+                    identity.Inode == job.Identity.Inode)) {
+    CloseFile(rt, file);
+    TakeResult(rt);
+    Guard hold(ahead.Lock);
+    if (chunk != nullptr) GiveBackLocked(ahead, chunk);
+    job.State = JobState::Declined;
+    TellDriver(ahead);
+    return;
+  }
+  if (job.Part) StartReadingPart(rt, file, job.PartStart, job.PartStop);
 
-  uint64_t lines = ahead.CountFrom;
+  uint64_t lines = job.Part ? 0 : ahead.CountFrom;
   uint64_t unused = 0;
   bool quit = false;
   bool streaming = false;
@@ -110,7 +123,8 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
         chunk = AcquireChunk(ahead, hold, sequence);
         quit = chunk == nullptr;
       },
-      [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); });
+      [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); }, job.PartStop);
+  const uint64_t partEnd = FileOffset(file);
   CloseFile(rt, file);
   const FailureNumber closeFailure = TakeResult(rt);
   Guard hold(ahead.Lock);
@@ -122,6 +136,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   }
   job.Identified = identified;
   job.Identity = identity;
+  job.PartEnd = partEnd;
   job.Lines = lines;
   job.End = end;
   job.CloseFailure = closeFailure;
@@ -282,6 +297,22 @@ void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count) {
     ReadAheadJob& job = JobOf(ahead, ahead.Named++);
     job = ReadAheadJob{};
     job.Name = names[i];
+    job.State = JobState::Waiting;
+  }
+  if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
+}
+
+void NameParts(ReadAhead& ahead, const Str255& name, const FileIdentity& identity,
+               uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count) {
+  Guard hold(ahead.Lock);
+  for (uint64_t part = first; part < first + count; ++part) {
+    ReadAheadJob& job = JobOf(ahead, ahead.Named++);
+    job = ReadAheadJob{};
+    job.Name = name;
+    job.Identity = identity;
+    job.Part = true;
+    job.PartStart = part * partBytes;
+    job.PartStop = part + 1 < partCount ? (part + 1) * partBytes : UINT64_MAX;
     job.State = JobState::Waiting;
   }
   if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();

@@ -44,10 +44,19 @@ enum class JobState : uint8_t {
   Read,      // read to its end, or to a failure
 };
 
-// One file of the window: its name, and what its reader found.
+// One file of the window, or one part of the driver's own source: its name, and what its
+// reader found.
 struct ReadAheadJob {
   Str255 Name;
   JobState State = JobState::Free;
+  // A part: the lines that start from PartStart (a multiple of the block size) up to
+  // PartStop, of the file that the driver has open (Identity). Its lines are counted from 0;
+  // once End says AtStop, PartEnd is where the next part's first line starts, when the part
+  // had a line of its own.
+  bool Part = false;
+  uint64_t PartStart = 0;
+  uint64_t PartStop = UINT64_MAX;
+  uint64_t PartEnd = 0;
   uint32_t FirstChunk = NoChunk;  // chunks ready for the driver, in order
   uint32_t LastChunk = NoChunk;
   bool Identified = false;
@@ -125,6 +134,10 @@ void StopReadAhead(ReadAhead& ahead);
 uint32_t WindowRoom(ReadAhead& ahead);
 // Names the next Count files of the run, to be read ahead.
 void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count);
+// Names parts First to First + Count - 1 of the file Name (Identity), which has PartCount parts
+// of PartBytes each, the last running to the file's end.
+void NameParts(ReadAhead& ahead, const Str255& name, const FileIdentity& identity,
+               uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count);
 
 // The driver's side of the file at the head of the window. TakeHead waits (noticing a break
 // on Rt every few milliseconds) until the file has been declined, read, or read far enough to

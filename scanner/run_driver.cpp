@@ -203,12 +203,73 @@ void EndReadAhead(void* context) {
   StopReadAhead(*run.Ahead);
   delete run.Ahead;
   run.Ahead = nullptr;
+  run.Rt.BeforeStop = nullptr;
+  run.Rt.BeforeStopContext = nullptr;
+}
+
+// Names the next parts of the source to the readers, as many as the window has room for.
+void NameNextParts(RunState& run, uint64_t partCount, uint64_t& named) {
+  const uint64_t room = WindowRoom(*run.Ahead);
+  const uint32_t count =
+      static_cast<uint32_t>(partCount - named < room ? partCount - named : room);
+  if (count == 0) return;
+  NameParts(*run.Ahead, run.SourceName, run.SourceIdentity, run.PartBytes, partCount, named,
+            count);
+  named += count;
+}
+
+// Reads the open source through the readers, which read its parts side by side; the driver
+// takes each part in its turn, its line numbers counted on from the parts before it. A part
+// that no reader could take is read here, with the rest of the source, from its first line.
+void ReadSourceInParts(RunState& run, uint64_t partCount) {
+  Runtime& rt = run.Rt;
+  uint64_t named = 0;
+  NameNextParts(run, partCount, named);
+  const uint64_t totalBefore = run.TotalLines - (run.FileLines - run.CountFrom);
+  uint64_t resume = 0;  // where the next part's first line starts
+  for (uint64_t part = 0; part < partCount; ++part) {
+    ReadAheadJob* job = nullptr;
+    if (!TakeHead(*run.Ahead, rt, job)) {
+      EndReadAhead(&run);
+      ResumeReadingAt(rt, run.SourceFile, resume);
+      ReadSource(run);
+      return;
+    }
+    const uint64_t base = run.FileLines;
+    for (RecordChunk* chunk; TakeChunk(*run.Ahead, rt, chunk);) {
+      // The driver makes no transfer of its own here: a break is looked for at every chunk.
+      NoticeBreak(rt);
+      for (uint32_t i = 0; i < chunk->Count; ++i) {
+        const DeclRecord& record = chunk->Records[i];
+        // The counts as they stood when the driver would have read this line.
+        run.FileLines = base + record.Line;
+        run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+        Declared(run, record.Name, record.Kind, run.FileLines);
+      }
+    }
+    NoticeBreak(rt);
+    const ReadAheadJob& read = HeadJob(*run.Ahead);
+    run.FileLines = base + read.Lines;
+    run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+    const ScanEnd end = read.End;
+    if (end.Failure != 0) StopOnFailure(rt, end.Failure, LocationOf(end.Place));
+    if (read.Lines > 0) resume = read.PartEnd;  // a part that no line starts in moves nothing
+    Str255 unused;
+    PassHead(*run.Ahead, unused);
+    if (!end.AtStop) {
+      // The data end in this part. Parts after it are dropped with the readers that read
+      // them; after the last, the readers are idle and stay for the sort.
+      if (part + 1 < partCount) EndReadAhead(&run);
+      return;
+    }
+    NameNextParts(run, partCount, named);
+  }
 }
 
 // Whether the sources may be read ahead: they must be named by a list on disk (a list from a
 // terminal or a pipe is read only as the run needs it, and a list on the standard input
-// shares it with a source of the empty name) or by the search. One source is read by the
-// driver itself: a reader beside it would only hand it the same declarations, more slowly.
+// shares it with a source of the empty name) or by the search. A source named by itself is
+// read by the driver, or, when it is large, in parts by readers started for it.
 bool MayReadAhead(RunState& run) {
   if (run.ListMode)
     return !run.ListFile.Standard && run.Rt.Platform->IsRegularFile(run.ListFile.Handle);
@@ -231,6 +292,20 @@ void StartThreads(RunState& run, Host& host) {
   run.Ahead = ahead;
   run.Rt.BeforeStop = EndReadAhead;
   run.Rt.BeforeStopContext = &run;
+}
+
+// Reads the source named by itself in parts on readers started for it, when it is a disk file
+// larger than one part and threads can be had; false when the driver must read it alone.
+bool ReadInParts(RunState& run, Host& host) {
+  uint64_t size = 0;
+  if (run.MoreSources || run.Ahead != nullptr || run.SourceFile.Standard ||
+      !run.SourceIdentified || !host.IsRegularFile(run.SourceFile.Handle) ||
+      !host.FileSize(run.SourceFile.Handle, size) || size <= run.PartBytes)
+    return false;
+  StartThreads(run, host);
+  if (run.Ahead == nullptr) return false;
+  ReadSourceInParts(run, (size + run.PartBytes - 1) / run.PartBytes);
+  return true;
 }
 
 }  // namespace
@@ -315,7 +390,7 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
     }
     if (readAhead)
       TakeReadSource(run);
-    else
+    else if (!threads || !ReadInParts(run, host))
       ReadSource(run);
     TextFile& out = rt.StandardOutput;
     WriteText(rt, out, "   Lines Parsed = ");

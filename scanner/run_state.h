@@ -44,6 +44,9 @@ struct RunState {
   // alone; 0 lets the processors decide.
   unsigned Readers = 0;
   ReadAhead* Ahead = nullptr;  // the threads beside the driver, when the run has them
+  // A source named by itself that is larger than this is read by the readers in parts of this
+  // size (a multiple of the block size); tests choose smaller parts.
+  uint64_t PartBytes = uint64_t{256} << 10;
   // The current source was read by a reader, which has closed it already; this is what
   // closing it recorded, for the place where the driver would close it.
   bool SourceReadAhead = false;

@@ -1,6 +1,6 @@
 // The reading of one source, line by line, as the run driver does it and as a worker that
-// reads a source ahead does it: the same steps and the same checks, so that a source read
-// ahead gives exactly what the driver would have got, a failure included.
+// reads a source or a part of one ahead does it: the same steps and the same checks, so that
+// what is read ahead gives exactly what the driver would have got, a failure included.
 #pragma once
 
 #include <cstdint>
@@ -8,28 +8,31 @@
 #include "runtime/runtime.h"
 #include "scanner/recognizer.h"
 
-// How the data of a source ended: at their end, or at a failure, with the place of the check
-// that saw it (the location of its failure line).
+// How the data of a source ended: at their end, at the first line of the next part (AtStop),
+// or at a failure, with the place of the check that saw it (the location of its failure line).
 struct ScanEnd {
   FailureNumber Failure = 0;
   SourcePlace Place{};
+  bool AtStop = false;
 };
 
 // Reads File to its end, counting each line in FileLines and TotalLines, and calls
 // Declared(Parsed, line number) for each line that declares something. Nothing stops the run
 // here: a failure is taken from the runtime and handed back. Going() is asked between lines
 // and between buffers of lines that declare nothing: when it says no, the reading is given
-// up (a reader whose run is ending).
+// up (a reader whose run is ending). A line that starts at StopAt or later is left unread.
 template <typename Declared, typename Going>
 ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fileLines,
-                  uint64_t& totalLines, Declared&& declared, Going&& going) {
+                  uint64_t& totalLines, Declared&& declared, Going&& going,
+                  uint64_t stopAt = UINT64_MAX) {
   for (;;) {
     if (!going()) return ScanEnd{};
     // Most lines cannot declare: they are counted where they lie in the read buffer.
     const uint64_t quiet =
-        SkipQuietLines(rt, file, DeclarationLeads, decltype(parsed.Line)::Capacity);
+        SkipQuietLines(rt, file, DeclarationLeads, decltype(parsed.Line)::Capacity, stopAt);
     fileLines += quiet;
     totalLines += quiet;
+    if (FileOffset(file) >= stopAt && rt.PendingResult == 0) return ScanEnd{0, {}, true};
     const bool atEnd = AtEnd(rt, file);
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
     if (atEnd) return ScanEnd{};

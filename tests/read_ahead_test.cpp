@@ -181,4 +181,44 @@ TEST(ReadAheadTest, OutOfMemory) {
   }
 }
 
+// One large source named by itself is read in parts by the readers, whatever its lines are
+// like where the parts meet, and wherever its data end.
+TEST(ReadAheadTest, OneLargeSourceReadInParts) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  auto large = [](bool ctrlZ) {
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i) {
+      switch (i % 7) {
+        case 0: text += "PROCEDURE P" + std::to_string(i) + "\r\n"; break;
+        case 1: text += "  func F" + std::to_string(i) + "(x)\r"; break;  // a CR alone ends it
+        case 2: text += "* " + std::string(static_cast<size_t>(i % 300), '-') + "\r\n"; break;
+        case 3: text += "Function Shared\r\n"; break;
+        case 4: text += "proc " + std::string(static_cast<size_t>(i % 5000), 'n') + "\r\n"; break;
+        case 5: text += "x := 1\n\r\n"; break;
+        default: text += "\r\n"; break;
+      }
+    }
+    if (ctrlZ) text[text.size() / 2] = '\x1A';
+    return text;
+  };
+  for (bool ctrlZ : {false, true}) {
+    SCOPED_TRACE(ctrlZ ? "a Ctrl-Z in the middle" : "the whole source");
+    Compare([&](const Sandbox& box) { WriteFile(box, "LARGE.PRG", large(ctrlZ)); },
+            WithArgs({"LARGE.PRG"}));
+  }
+}
+
+// The same for memory that runs out in the middle of the one large source.
+TEST(ReadAheadTest, OutOfMemoryInOneLargeSource) {
+  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  Compare(
+      [](const Sandbox& box) {
+        std::string text;
+        for (int i = 0; i < 5000000; ++i) text += "PROC A\r\n";
+        WriteFile(box, "MANY.PRG", text);
+      },
+      WithArgs({"MANY.PRG"}).LimitAddressSpace(rlim_t{256} << 20).WithTimeout(60s));
+}
+
 }  // namespace

@@ -55,6 +55,8 @@ size_t ShortCount(const Injection& inject, size_t size) {
 
 uint64_t Capped(uint64_t figure, uint64_t cap) { return figure < cap ? figure : cap; }
 
+bool Covers(uint64_t offset, size_t size, uint64_t bad) { return bad >= offset && bad - offset < size; }
+
 }  // namespace
 
 const char* CallKindName(CallKind kind) {
@@ -98,9 +100,25 @@ FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got)
     }
   } else if (handle == StandardOutputHandle) {
     failure = 100;  // the standard output is not for reading
+  } else if (const off_t at = ::lseek(handle, 0, SEEK_CUR);
+             at >= 0 && Covers(static_cast<uint64_t>(at), size, BadOffset)) {
+    failure = BadOffsetFailure;
   } else {
     failure = SystemHost().Read(handle, buffer, size, got);
   }
+  return Record(*this, CallKind::Read, handle, size, got, failure);
+}
+
+FailureNumber TestHost::ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
+                              size_t& got) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  got = 0;
+  if (Injected(*this, CallKind::Read))
+    return Record(*this, CallKind::Read, handle, size, 0, Inject.Failure);
+  const FailureNumber failure =
+      IsStandard(handle)                 ? 100
+      : Covers(offset, size, BadOffset) ? BadOffsetFailure
+                                         : SystemHost().ReadAt(handle, offset, buffer, size, got);
   return Record(*this, CallKind::Read, handle, size, got, failure);
 }
 
@@ -151,6 +169,11 @@ bool TestHost::IsRegularFile(int handle) {
 bool TestHost::IdentifyHandle(int handle, FileIdentity& identity) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   return !IsStandard(handle) && SystemHost().IdentifyHandle(handle, identity);
+}
+
+bool TestHost::FileSize(int handle, uint64_t& size) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  return !IsStandard(handle) && SystemHost().FileSize(handle, size);
 }
 
 bool TestHost::IdentifyName(std::string_view name, FileIdentity& identity) {

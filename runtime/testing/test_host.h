@@ -75,6 +75,10 @@ struct TestHost final : Host {
   bool Break = false;
   uint32_t BreakAfterReads = UINT32_MAX;
   Injection Inject;
+  // A bad place on the disk: every read of a file that would take in the byte at this offset
+  // fails with BadOffsetFailure, however often it is tried, whichever call makes it.
+  uint64_t BadOffset = UINT64_MAX;
+  FailureNumber BadOffsetFailure = 161;
 
   // Threads that read ahead call the host beside the run's own thread.
   std::recursive_mutex Lock;
@@ -90,11 +94,15 @@ struct TestHost final : Host {
   FailureNumber OpenRead(std::string_view name, int& handle) override;
   FailureNumber Create(std::string_view name, int& handle) override;
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
+  // Counted and failed as a Read.
+  FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
+                       size_t& got) override;
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override;
   FailureNumber Close(int handle) override;
   bool IsCharacterDevice(int handle) override;
   bool IsRegularFile(int handle) override;
   bool IdentifyHandle(int handle, FileIdentity& identity) override;
+  bool FileSize(int handle, uint64_t& size) override;
   bool IdentifyName(std::string_view name, FileIdentity& identity) override;
   bool IsRegularName(std::string_view name) override;
   unsigned ProcessorCount() override { return Processors; }
