@@ -107,6 +107,39 @@ TEST(PosixHostTest, RefusedOpensGiveTheirNumbers) {
   EXPECT_EQ(PosixHost().Create("sub.prg", handle), 5);
 }
 
+// Reads by offset leave the descriptor's own position alone and find nothing past the end;
+// only a disk file has a size.
+TEST(PosixHostTest, ReadsByOffsetAndTheSizeOfAFile) {
+  ScratchDir dir;
+  ScratchDir::Put("part.prg", "0123456789");
+  int handle = -1;
+  ASSERT_EQ(PosixHost().OpenRead("part.prg", handle), 0);
+  uint64_t size = 0;
+  EXPECT_TRUE(PosixHost().FileSize(handle, size));
+  EXPECT_EQ(size, 10u);
+  struct Case {
+    uint64_t Offset;
+    std::string Read;
+  };
+  for (const Case& c : {Case{6, "6789"}, Case{0, "0123"}, Case{8, "89"}, Case{10, ""}, Case{99, ""}}) {
+    char buffer[4];
+    size_t got = 99;
+    EXPECT_EQ(PosixHost().ReadAt(handle, c.Offset, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(buffer, got), c.Read) << c.Offset;
+  }
+  char buffer[16];
+  size_t got = 0;
+  EXPECT_EQ(PosixHost().Read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "0123456789") << "the position is where the open left it";
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_FALSE(PosixHost().FileSize(ends[0], size));
+  EXPECT_EQ(PosixHost().ReadAt(ends[0], 0, buffer, sizeof buffer, got), 100) << "a pipe has no offsets";
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 // A FIFO opens at once, writer or not; its reads then wait for the writer, who may come late,
 // instead of taking its absence for the end of the data.
 TEST(PosixHostTest, FifoWaitsForAWriterThatComesLate) {

@@ -1,6 +1,6 @@
-// Two faults of the host layer pinned down one system call at a time under strace: a directory
-// read that fails in the middle of the search, and a keyboard break that lands just before the
-// tool starts waiting for its input.
+// Faults of the host layer pinned down one system call at a time under strace: a directory
+// read that fails in the middle of the search, a keyboard break that lands just before the
+// tool starts waiting for its input, and the reads by offset of a source read in parts.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/console_text.h"
+#include "tests/source_text.h"
 #include "tests/run_tool.h"
 #include "tests/syscall_strace.h"
 #include "tests/syscall_trace.h"
@@ -119,6 +121,56 @@ TEST(SyscallBreakTest, BreakJustBeforeTheWaitForInput) {
   EXPECT_EQ(run.Err, "");
   EXPECT_LT(took, 5s) << "the break was noticed only at the deadline";
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"A.PRG"});
+}
+
+// A source large enough to be read in parts by readers, which read it by offset (pread64): a
+// read that is interrupted or finds nothing ready yet is made again, and the run is the clean
+// run; a read that fails stops the run with its failure line and no report.
+TEST(SyscallBreakTest, ReadsOfThePartsOfOneSource) {
+  std::string why;
+  Strace strace = UsableStrace(why);
+  if (strace.Path.empty()) GTEST_SKIP() << why;
+  Sandbox box;
+  std::map<int, std::string> declarations;
+  for (int line = 3; line <= 60000; line += 997) declarations[line] = "PROC Part" + std::to_string(line);
+  WriteFile(box, "LARGE.PRG", NumberedSource(60000, declarations));
+  const RunOptions threads = WithArgs({"LARGE.PRG"}).WithEnvironment("TOLVARN_WORKERS=4");
+  const RunResult clean = RunTool(box, threads);
+  ASSERT_EQ(clean.ExitCode, 0) << clean.Out;
+  const std::string report = ReadFile(box, "LARGE.FUN");
+  ::unlink(box.Path("LARGE.FUN").c_str());
+  // The loader reads the libraries with pread64 too: the tool's own reads come after its
+  // calls, which a run that reads nothing by offset shows.
+  WriteFile(box, "SMALL.PRG", DosText({"PROC Small"}));
+  unsigned first = 1;
+  for (const TracedCall& call : TraceOf(strace, box, WithArgs({"SMALL.PRG"})))
+    if (call.Name == "pread64") ++first;
+  ::unlink(box.Path("SMALL.PRG").c_str());
+  ::unlink(box.Path("SMALL.FUN").c_str());
+  const std::string from = std::to_string(first);
+
+  for (const char* error : {"EINTR", "EAGAIN"}) {
+    SCOPED_TRACE(error);
+    RunOptions options = threads;
+    RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64",
+                                                             std::string("error=") + error + ":when=" + from + "+2")));
+    EXPECT_EQ(run.ExitCode, 0) << "signal " << run.Signal << "\n" << run.Out;
+    EXPECT_EQ(MaskCapacity(run.Out), MaskCapacity(clean.Out));
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadFile(box, "LARGE.FUN"), report);
+    ::unlink(box.Path("LARGE.FUN").c_str());
+  }
+  RunOptions options = threads;
+  RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64", "error=EIO:when=" + std::to_string(first + 1))));
+  EXPECT_EQ(run.ExitCode, 161) << "signal " << run.Signal;
+  EXPECT_EQ(run.Err, "");
+  std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
+  ASSERT_FALSE(lines.empty());
+  // The failure line follows the progress text, whose line is still open.
+  const std::string opening = Opening("Large.prg");
+  ASSERT_TRUE(lines.back().starts_with(opening)) << lines.back();
+  EXPECT_TRUE(IsFailureLine(lines.back().substr(opening.size()), "161")) << lines.back();
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{"LARGE.PRG"}) << "no report";
 }
 
 }  // namespace
