@@ -121,7 +121,8 @@ TEST(PosixHostTest, ReadsByOffsetAndTheSizeOfAFile) {
     uint64_t Offset;
     std::string Read;
   };
-  for (const Case& c : {Case{6, "6789"}, Case{0, "0123"}, Case{8, "89"}, Case{10, ""}, Case{99, ""}}) {
+  const Case cases[] = {{6, "6789"}, {0, "0123"}, {8, "89"}, {10, ""}, {99, ""}};
+  for (const Case& c : cases) {
     char buffer[4];
     size_t got = 99;
     EXPECT_EQ(PosixHost().ReadAt(handle, c.Offset, buffer, sizeof buffer, got), 0);
@@ -135,7 +136,8 @@ TEST(PosixHostTest, ReadsByOffsetAndTheSizeOfAFile) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   EXPECT_FALSE(PosixHost().FileSize(ends[0], size));
-  EXPECT_EQ(PosixHost().ReadAt(ends[0], 0, buffer, sizeof buffer, got), 100) << "a pipe has no offsets";
+  EXPECT_EQ(PosixHost().ReadAt(ends[0], 0, buffer, sizeof buffer, got), 100)
+      << "a pipe has no offsets";
   ::close(ends[0]);
   ::close(ends[1]);
 }

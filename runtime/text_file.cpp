@@ -219,10 +219,10 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
   if (rt.PendingResult != 0 || file.Mode != FileMode::Reading) return 0;
   const unsigned char* const buffer = file.Buffer;
   const size_t end = file.End;
-  // Lines that start at Stop or later are left alone.
-  const size_t stop = stopAt <= file.BufferOffset             ? 0
-                      : stopAt - file.BufferOffset < end ? static_cast<size_t>(stopAt - file.BufferOffset)
-                                                         : end;
+  // Lines that start at StopAt or later are left alone.
+  size_t stop = end;
+  if (stopAt - file.BufferOffset < end) stop = static_cast<size_t>(stopAt - file.BufferOffset);
+  if (stopAt <= file.BufferOffset) stop = 0;
   size_t at = file.Position;
   uint64_t lines = 0;
   while (at < stop) {

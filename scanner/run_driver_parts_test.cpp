@@ -69,7 +69,8 @@ class ReadInPartsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Home = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvarn-parts-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tolvarn-parts-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     Dir = pattern;
     std::filesystem::current_path(Dir);
@@ -208,7 +209,8 @@ TEST_F(ReadInPartsTest, BreakWhileThePartsAreRead) {
       Run(1, [](TestHost& host, RunState&) { host.BreakAfterReads = 1; }).Console;
   for (uint32_t reads : {1, 4, 9}) {
     SCOPED_TRACE("break after " + std::to_string(reads) + " reads");
-    const Outcome parts = Run(4, [reads](TestHost& host, RunState&) { host.BreakAfterReads = reads; });
+    const Outcome parts =
+        Run(4, [reads](TestHost& host, RunState&) { host.BreakAfterReads = reads; });
     EXPECT_EQ(parts.Status, 255);
     EXPECT_EQ(parts.Console, opened);
     EXPECT_FALSE(parts.Report.has_value());

@@ -132,7 +132,8 @@ TEST(SyscallBreakTest, ReadsOfThePartsOfOneSource) {
   if (strace.Path.empty()) GTEST_SKIP() << why;
   Sandbox box;
   std::map<int, std::string> declarations;
-  for (int line = 3; line <= 60000; line += 997) declarations[line] = "PROC Part" + std::to_string(line);
+  for (int line = 3; line <= 60000; line += 997)
+    declarations[line] = "PROC Part" + std::to_string(line);
   WriteFile(box, "LARGE.PRG", NumberedSource(60000, declarations));
   const RunOptions threads = WithArgs({"LARGE.PRG"}).WithEnvironment("TOLVARN_WORKERS=4");
   const RunResult clean = RunTool(box, threads);
@@ -151,17 +152,18 @@ TEST(SyscallBreakTest, ReadsOfThePartsOfOneSource) {
 
   for (const char* error : {"EINTR", "EAGAIN"}) {
     SCOPED_TRACE(error);
+    const std::string fault = std::string("error=") + error + ":when=" + from + "+2";
     RunOptions options = threads;
-    RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64",
-                                                             std::string("error=") + error + ":when=" + from + "+2")));
+    RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64", fault)));
     EXPECT_EQ(run.ExitCode, 0) << "signal " << run.Signal << "\n" << run.Out;
     EXPECT_EQ(MaskCapacity(run.Out), MaskCapacity(clean.Out));
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(ReadFile(box, "LARGE.FUN"), report);
     ::unlink(box.Path("LARGE.FUN").c_str());
   }
+  const std::string fault = "error=EIO:when=" + std::to_string(first + 1);
   RunOptions options = threads;
-  RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64", "error=EIO:when=" + std::to_string(first + 1))));
+  RunResult run = RunTool(box, options.StartThrough(Inject(strace, "pread64", fault)));
   EXPECT_EQ(run.ExitCode, 161) << "signal " << run.Signal;
   EXPECT_EQ(run.Err, "");
   std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
