@@ -108,27 +108,23 @@ void StatementEnd(Runtime& rt, TextFile& file) {
     WriteOut(rt, file);
 }
 
-void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
-  file.Handle = handle;
-  file.AtCtrlZ = false;
-  file.DeviceStream = false;
-  file.Mode = mode;
-  file.Standard = standard;
-  file.Position = 0;
-  file.End = 0;
-  file.Positional = false;
-  file.BufferOffset = 0;
-  file.NextOffset = 0;
-}
-
-// Reading by offset from the block at Offset on, with nothing in the buffer yet.
-void ReadByOffsetFrom(TextFile& file, uint64_t offset) {
-  file.Positional = true;
+// Nothing in the buffer, and the next read from Offset on: by offset (Positional), or where the
+// handle stands, which is then Offset.
+void StartAt(TextFile& file, bool positional, uint64_t offset) {
+  file.Positional = positional;
   file.AtCtrlZ = false;
   file.BufferOffset = offset;
   file.NextOffset = offset;
   file.Position = 0;
   file.End = 0;
+}
+
+void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
+  file.Handle = handle;
+  file.DeviceStream = false;
+  file.Mode = mode;
+  file.Standard = standard;
+  StartAt(file, false, 0);
 }
 
 }  // namespace
@@ -251,7 +247,7 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
 }
 
 void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t stop) {
-  ReadByOffsetFrom(file, offset);
+  StartAt(file, true, offset);
   if (offset == 0) return;
   // The two characters before Offset tell whether a line starts there.
   unsigned char before[2];
@@ -294,7 +290,7 @@ void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t sto
 
 void ResumeReadingAt(Runtime& rt, TextFile& file, uint64_t offset) {
   const uint64_t block = offset - offset % DiskBlockSize;
-  ReadByOffsetFrom(file, block);
+  StartAt(file, true, block);
   if (offset == block) return;
   if (HaveData(rt, file))
     file.Position = offset - block < file.End ? static_cast<uint32_t>(offset - block) : file.End;
