@@ -125,12 +125,19 @@ TEST(HostileInputTest, HundredMegabyteLineWithoutLineEnd) {
   WriteFile(box, "HUGE.PRG", start + std::string(100 * MiB - start.size(), 'x'));
   RunResult small = RunTool(box, WithArgs({"SHORT.PRG"}));
   ExpectRun(small, Head() + Progress("Short.prg", 1) + Totals(1, 1), 0);
-  RunResult huge = RunTool(box, WithArgs({"HUGE.PRG"}).WithTimeout(std::chrono::seconds(60)));
-  ExpectRun(huge, Head() + Progress("Huge.prg", 1) + Totals(1, 1), 0);
-  EXPECT_EQ(ReadFile(box, "HUGE.FUN"), ReportOf({ReportLine("Huge", "Huge.prg", 1, 'F')}));
   ASSERT_GT(small.PeakResident, 0u);
-  EXPECT_LE(huge.PeakResident, small.PeakResident + 16 * MiB)
-      << "short line: " << small.PeakResident << " bytes at the peak";
+  // On one thread, and read in parts by readers, whose fixed memory ThreadSanitizer inflates
+  // with its bookkeeping of every thread.
+  for (const std::string workers : {"1", "4"}) {
+    SCOPED_TRACE(workers + " workers");
+    RunResult huge = RunTool(
+        box, WithArgs({"HUGE.PRG"}).WithEnvironment("TOLVARN_WORKERS=" + workers).WithTimeout(std::chrono::seconds(60)));
+    ExpectRun(huge, Head() + Progress("Huge.prg", 1) + Totals(1, 1), 0);
+    EXPECT_EQ(ReadFile(box, "HUGE.FUN"), ReportOf({ReportLine("Huge", "Huge.prg", 1, 'F')}));
+    if (ToolIsThreadSanitized() && workers != "1") continue;
+    EXPECT_LE(huge.PeakResident, small.PeakResident + 16 * MiB)
+        << "short line: " << small.PeakResident << " bytes at the peak";
+  }
 }
 
 // A list whose every name is empty, with /dev/null as the standard input: each empty name is

@@ -332,6 +332,16 @@ bool ToolIsSanitized() {
 #endif
 }
 
+bool ToolIsThreadSanitized() {
+#if defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(thread_sanitizer);
+#else
+  return false;
+#endif
+}
+
 bool ToolIgnoresFileSizeSignal() {
 #if defined(__SANITIZE_THREAD__)
   return false;

@@ -127,6 +127,8 @@ bool ToolIsWindows();
 // Whether the tool is built with a sanitizer, as the tests are: their runtime needs /proc
 // and refuses to run under ptrace or an address-space limit.
 bool ToolIsSanitized();
+// Built with ThreadSanitizer, whose bookkeeping of each thread adds to the tool's memory.
+bool ToolIsThreadSanitized();
 // False under ThreadSanitizer, whose runtime lets SIGXFSZ kill the process although the tool
 // ignores it.
 bool ToolIgnoresFileSizeSignal();
