@@ -63,29 +63,22 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   // Only a file that is plainly an ordinary disk file is opened here: opening a FIFO or a
   // device could act on its other side, which the driver must do at its own time.
   bool opened = false;
+  FileIdentity identity;
+  bool identified = false;
   if (ahead.Platform->IsRegularName(job.Name)) {
     OpenForReading(rt, file, job.Name);
     opened = TakeResult(rt) == 0;
-    if (opened && !ahead.Platform->IsRegularFile(file.Handle)) {
+    if (opened) identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
+    // A part is read only from the very file that the driver has open.
+    const bool otherFile = job.Part && !(identified && identity.Device == job.Identity.Device &&
+                                         identity.Inode == job.Identity.Inode);
+    if (opened && (otherFile || !ahead.Platform->IsRegularFile(file.Handle))) {
       CloseFile(rt, file);
       TakeResult(rt);
       opened = false;
     }
   }
   if (!opened) {
-    Guard hold(ahead.Lock);
-    if (chunk != nullptr) GiveBackLocked(ahead, chunk);
-    job.State = JobState::Declined;
-    TellDriver(ahead);
-    return;
-  }
-  FileIdentity identity;
-  const bool identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
-  // A part is read only from the very file that the driver has open.
-  if (job.Part && !(identified && identity.Device == job.Identity.Device &&
-                    identity.Inode == job.Identity.Inode)) {
-    CloseFile(rt, file);
-    TakeResult(rt);
     Guard hold(ahead.Lock);
     if (chunk != nullptr) GiveBackLocked(ahead, chunk);
     job.State = JobState::Declined;
