@@ -1,8 +1,9 @@
-// Reading ahead: threads that open, read and scan the run's next ordinary disk files while the
-// run driver is still on an earlier one, so that the driver has only to take each file's
-// results in turn. A file that is not plainly a disk file, or that a reader cannot open, is
-// left to the driver, which then reads it itself, as a run without readers does. The readers
-// keep at most a bounded number of files and of declarations ahead of the driver.
+// Reading ahead: threads that open, read and scan the run's next ordinary disk files, or the
+// parts of one large source, while the run driver is still on an earlier one, so that the
+// driver has only to take each file's or part's results in turn. A file that is not plainly a
+// disk file, or that a reader cannot open, is left to the driver, which then reads it itself,
+// as a run without readers does. The readers keep at most a bounded number of files and of
+// declarations ahead of the driver.
 #pragma once
 
 #include <atomic>

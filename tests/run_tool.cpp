@@ -318,20 +318,6 @@ bool ToolIsWindows() {
   return binary.size() > 4 && binary.compare(binary.size() - 4, 4, ".exe") == 0;
 }
 
-bool ToolIsSanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 bool ToolIsThreadSanitized() {
 #if defined(__SANITIZE_THREAD__)
   return true;
@@ -342,19 +328,17 @@ bool ToolIsThreadSanitized() {
 #endif
 }
 
-bool ToolIgnoresFileSizeSignal() {
-#if defined(__SANITIZE_THREAD__)
-  return false;
+bool ToolIsSanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-  return false;
+  return __has_feature(address_sanitizer) || ToolIsThreadSanitized();
 #else
-  return true;
-#endif
-#else
-  return true;
+  return ToolIsThreadSanitized();
 #endif
 }
+
+bool ToolIgnoresFileSizeSignal() { return !ToolIsThreadSanitized(); }
 
 Child Launch(const Sandbox& box, const RunOptions& options) {
   Child child;
