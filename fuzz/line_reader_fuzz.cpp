@@ -1,6 +1,6 @@
 // Fuzzes the line reader: arbitrary bytes read with ReadLine and AtEnd at every capacity from 1
 // to 255, served as the standard input in pieces of drawn sizes and from a real disk file. The
-// lines must be those of the plain DOS text model, and the platform reads exactly those that
+// lines must be those of the plain model of the line rules, and the platform reads exactly those that
 // the character-by-character reading rules make: none after a Ctrl-Z has come in, none for the
 // character after a full line, one for every look past the end of the data.
 //
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/byte_reader.h"
-#include "fuzz/dos_lines_model.h"
+#include "fuzz/lines_model.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_model.h"
 #include "fuzz/scratch_dir.h"
@@ -55,6 +55,7 @@ Reading ReadAll(TestHost& host, std::string_view name, int capacity, size_t expe
   rt.Platform = &host;
   rt.PendingResult = 0;
   rt.Stopping = false;
+  rt.StandardInputBegun = false;  // each input is a process's own standard input
   TextFile& file = SharedFile();
   OpenForReading(rt, file, name);
   FUZZ_CHECK(rt.PendingResult == 0, "open failed with " + std::to_string(rt.PendingResult));
@@ -68,11 +69,11 @@ Reading ReadAll(TestHost& host, std::string_view name, int capacity, size_t expe
     FUZZ_CHECK(reading.Lines.size() < expectedCount,
                "more lines than the model: " + Describe(reading.Lines));
     char dest[255];
-    uint8_t length = 0;
-    ReadLineInto(rt, file, dest, length, capacity);
+    const size_t length = ReadLineInto(rt, file, dest, static_cast<size_t>(capacity));
     FUZZ_CHECK(rt.PendingResult == 0, "ReadLine recorded " + std::to_string(rt.PendingResult));
-    FUZZ_CHECK(length <= capacity, "a line of " + std::to_string(length) +
-                                       " characters at capacity " + std::to_string(capacity));
+    FUZZ_CHECK(length <= static_cast<size_t>(capacity),
+               "a line of " + std::to_string(length) + " characters at capacity " +
+                   std::to_string(capacity));
     reading.Lines.emplace_back(dest, length);
   }
   // AtEnd consumes nothing: once at the end, the reader stays there.
@@ -112,11 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int capacity = 1 + input.Take() % 255;
   std::vector<size_t> pieceSizes;
   // Sizes up to 160 take in the reader's 128-byte refills from both sides. An empty piece is
-  // left out: on a console it is an end of input with more input after it, which the DOS
+  // left out: on a console it is an end of input with more input after it, which the plain
   // model does not describe.
   for (int n = input.Take() % 8; n > 0; --n) pieceSizes.push_back(1 + input.Take() % 160);
   const std::string_view bytes = input.Rest();
-  const std::vector<std::string> lines = ModelDosLines(bytes, static_cast<size_t>(capacity));
+  const std::vector<std::string> lines = ModelLines(bytes, static_cast<size_t>(capacity));
 
   {
     TestHost host;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(KindLetter(parsed) == (keyword[0] == 'f' ? 'F' : 'P'), context());
   const std::string_view name = parsed.DeclName.View();
-  FUZZ_CHECK(name.find_first_of(std::string_view(" (;", 3)) == std::string_view::npos, context());
+  FUZZ_CHECK(name.find_first_of(std::string_view(" (;:", 4)) == std::string_view::npos, context());
   FUZZ_CHECK(name.size() <= 20, context());
   FUZZ_CHECK(name == model.Name, context() + "; the model's name is " + Printable(model.Name));
   return 0;

@@ -78,7 +78,7 @@ inline ModelDecl ModelDeclaration(std::string_view line) {
                   decl.Keyword == "procedure" || decl.Keyword == "proc";
   if (!decl.Declares) return decl;
   decl.Kind = decl.Keyword[0] == 'f' ? 'F' : 'P';
-  std::vector<std::string> second = ModelWords(spaced, std::string_view(" (;", 3));
+  std::vector<std::string> second = ModelWords(spaced, std::string_view(" (;:", 4));
   if (second.size() >= 2) decl.Name = second[1].substr(0, 20);
   return decl;
 }

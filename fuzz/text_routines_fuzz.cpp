@@ -3,7 +3,8 @@
 // ExpandTabs, ReplaceExtension, PadRight, PadLeft and LowerCaseText.
 //
 // Input: [word number] [tab size] [width] [fill] [count, delimiters] [count, extension] text.
-// The text may pass 255 bytes: the routines take it cut to 255, as a string value holds it.
+// The text may pass 255 bytes: the routines take it cut to 255, as a string value holds it;
+// ReplaceExtension takes a file name whole.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,31 +69,26 @@ void CheckExpandTabs(uint8_t tabSize, std::string_view raw, std::string_view tex
   FUZZ_CHECK(visibleText.compare(0, visibleGot.size(), visibleGot) == 0, context());
 }
 
-void CheckReplaceExtension(std::string_view raw, std::string_view name,
-                           std::string_view extension) {
-  const Str255 result = ReplaceExtension(raw, extension);
+void CheckReplaceExtension(std::string_view name, std::string_view extension) {
+  const ReportNameText result = ReplaceExtension(name, extension);
   const std::string_view got = result.View();
   // The part kept: up to and with the last dot when neither a backslash nor a slash follows it
-  // within 64 characters; otherwise the whole name and a new dot.
+  // anywhere; otherwise the whole name and a new dot. Nothing is cut.
   const size_t dot = name.rfind('.');
   const bool hasExtension = dot != std::string_view::npos &&
-                            name.substr(dot + 1, 64).find('\\') == std::string_view::npos &&
-                            name.substr(dot + 1, 64).find('/') == std::string_view::npos;
+                            name.substr(dot + 1).find('\\') == std::string_view::npos &&
+                            name.substr(dot + 1).find('/') == std::string_view::npos;
   const std::string stem =
       hasExtension ? std::string(name.substr(0, dot + 1)) : std::string(name) + ".";
-  const std::string joined = (stem + std::string(extension)).substr(0, 255);
+  const std::string joined = stem + std::string(extension);
   // Built only when a check fails.
   const auto context = [&] {
     return "ReplaceExtension of " + Printable(name) + " with " + Printable(extension) + " gave " +
            Printable(got);
   };
-  FUZZ_CHECK(got.size() <= 255, context());
-  FUZZ_CHECK(got.substr(0, stem.size()) == std::string_view(stem).substr(0, got.size()), context());
-  if (stem.size() + extension.size() <= 255)
-    FUZZ_CHECK(
-        got.size() >= extension.size() && got.substr(got.size() - extension.size()) == extension,
-        context());
-  FUZZ_CHECK(got == joined, context() + ", expected " + Printable(joined));
+  // Only an extension longer than any the tool uses can pass the capacity of the result.
+  FUZZ_CHECK(got == std::string_view(joined).substr(0, ReportNameText::Capacity),
+             context() + ", expected " + Printable(joined));
 }
 
 void CheckPadding(std::string_view raw, std::string_view text, unsigned char fill, uint8_t width) {
@@ -157,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckNthWord(number, raw, text, delimiters);
   CheckExpandTabs(tabSize, raw, text);
-  CheckReplaceExtension(raw, text, extension);
+  CheckReplaceExtension(raw.substr(0, MaxNameLength), extension);
   CheckPadding(raw, text, fill, width);
   CheckFolding(raw, text);
   return 0;

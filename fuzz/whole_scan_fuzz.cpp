@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/dos_lines_model.h"
+#include "fuzz/lines_model.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "fuzz/text_model.h"
@@ -37,11 +37,6 @@ const Scratch& TheScratch() {
     s.Display = ModelFold(s.Source);
     if (s.Display[0] >= 'a' && s.Display[0] <= 'z')
       s.Display[0] = static_cast<char>(s.Display[0] - 32);
-    // Longer, the name would be cut in the report's file column.
-    if (s.Display.size() > 24) {
-      std::fprintf(stderr, "source name %s is longer than 24 characters\n", s.Source.c_str());
-      std::abort();
-    }
     return s;
   }();
   return scratch;
@@ -62,7 +57,7 @@ std::string Shown(const char* what, std::string_view text, const std::string& pr
   return std::string(what) + " " + Printable(text) + "\n" + problem;
 }
 
-// The text split at CR LF, which must end it; no CR stands anywhere else, since a CR always
+// The text split at CR LF, which must end it; no CR or LF stands anywhere else, since either
 // ends a source line before it can become part of a name.
 std::vector<std::string> SplitLines(const char* what, std::string_view text) {
   std::vector<std::string> lines;
@@ -71,8 +66,8 @@ std::vector<std::string> SplitLines(const char* what, std::string_view text) {
     size_t end = text.find("\r\n", at);
     FUZZ_CHECK(end != std::string_view::npos, Shown(what, text, "text after the last CR LF"));
     std::string line(text.substr(at, end - at));
-    FUZZ_CHECK(line.find('\r') == std::string::npos,
-               Shown(what, text, "a CR inside " + Printable(line)));
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos,
+               Shown(what, text, "a line end inside " + Printable(line)));
     lines.push_back(line);
     at = end + 2;
   }
@@ -126,7 +121,7 @@ void CheckReport(const std::string& report, const std::vector<ModelEntry>& expec
   FUZZ_CHECK(lines[0] == "  ***** Function/Procedure XREF *****", fail("the title"));
   FUZZ_CHECK(lines[1] == " ", fail("the second heading line"));
 
-  // Each entry line: the name padded to 20, the file name (24 characters here, so never padded),
+  // Each entry line: the name padded to 20, the file name (longer than 12 here, so never padded),
   // the line number right-aligned in 5 or wider, the kind letter; two spaces between columns.
   const std::string columns = "  " + TheScratch().Display + "  ";
   const size_t numberAt = 20 + columns.size();
@@ -138,7 +133,7 @@ void CheckReport(const std::string& report, const std::vector<ModelEntry>& expec
     };
     FUZZ_CHECK(line.size() >= numberAt + 5 + 2 + 1, where("too short"));
     const std::string name = line.substr(0, line.find_last_not_of(' ', 19) + 1);
-    FUZZ_CHECK(name.find_first_of(" (;") == std::string::npos, where("a delimiter in the name"));
+    FUZZ_CHECK(name.find_first_of(" (;:") == std::string::npos, where("a delimiter in the name"));
     FUZZ_CHECK(line.compare(20, columns.size(), columns) == 0, where("the file column"));
     const std::string number = line.substr(numberAt, line.size() - 3 - numberAt);
     const size_t digits = number.find_first_not_of(' ');
@@ -190,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What the source holds: its lines as read (133 characters kept), and the declarations among
   // them in report order, equal names in the order found.
-  const std::vector<std::string> lines = ModelDosLines(source, 133);
+  const std::vector<std::string> lines = ModelLines(source, 133);
   std::vector<ModelEntry> entries;
   for (size_t i = 0; i < lines.size(); ++i) {
     ModelDecl decl = ModelDeclaration(lines[i]);

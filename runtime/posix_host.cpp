@@ -10,7 +10,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,12 +21,15 @@
 #include "runtime/name_match.h"
 #include "runtime/posix_break.h"
 #include "runtime/system_host.h"
-#include "runtime/terminal_input.h"
 
 namespace {
 
+// Room for the longest name the run keeps and its terminator; the system itself refuses a path
+// of 4,096 bytes or more (3, a name too long).
+constexpr size_t PathRoom = ReportNameText::Capacity + 1;
+
 // Names reach open() as C strings; a name holding a NUL byte would name a different file.
-bool ToPath(std::string_view name, char (&path)[256]) {
+bool ToPath(std::string_view name, char (&path)[PathRoom]) {
   if (name.size() >= sizeof path || name.find('\0') != std::string_view::npos) return false;
   std::memcpy(path, name.data(), name.size());
   path[name.size()] = '\0';
@@ -39,7 +41,7 @@ bool ToPath(std::string_view name, char (&path)[256]) {
 FailureNumber OpenFailure(int error, const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (error != ENOENT || slash == nullptr || slash == path) return OpenFailureNumber(error);
-  char dir[256];
+  char dir[PathRoom];
   struct stat st;
   if (ToPath(std::string_view(path, static_cast<size_t>(slash - path)), dir) &&
       ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
@@ -48,7 +50,7 @@ FailureNumber OpenFailure(int error, const char* path) {
 }
 
 // What a descriptor is, which decides how it is read: a disk file never waits; a terminal's
-// typed lines are handed on as the console gave them; everything else is waited for first.
+// end of typed input is the console's; everything else is waited for first.
 enum class HandleKind : uint8_t { Unknown, Regular, Terminal, Device, Other };
 
 struct HandleInfo {
@@ -70,11 +72,8 @@ HandleInfo InfoOf(int fd, const struct stat& st) {
   return info;
 }
 
-// Whether a terminal is in its normal mode, where the line discipline hands over whole lines.
-bool LineMode(int fd) {
-  struct termios mode;
-  return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0;
-}
+// A typed Ctrl-Z, which ends the data.
+constexpr unsigned char TypedEndOfInput = 26;
 
 struct PosixHostImpl final : Host {
   // What is known of the low descriptors, which are all the tool ever holds: learnt from the
@@ -120,7 +119,7 @@ struct PosixHostImpl final : Host {
   }
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
-    char path[256];
+    char path[PathRoom];
     if (!ToPath(name, path)) return 3;
     // Non-blocking, so that a FIFO without a writer yet is waited for in Read, where a break
     // also ends the wait, rather than in open(). Reads of a disk file never wait anyway.
@@ -144,7 +143,7 @@ struct PosixHostImpl final : Host {
   }
 
   FailureNumber Create(std::string_view name, int& handle) override {
-    char path[256];
+    char path[PathRoom];
     if (!ToPath(name, path)) return 3;
     // A FIFO as the report waits here for its reader, as every writer of a FIFO does; a break
     // interrupts the wait.
@@ -160,16 +159,20 @@ struct PosixHostImpl final : Host {
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {
     got = 0;
     const HandleInfo info = Info(handle);
-    const bool terminal = info.Kind == HandleKind::Terminal;
     for (;;) {
       // Pipes, terminals and devices are waited for together with the break; a disk file is
       // read at once.
       if (info.Kind != HandleKind::Regular && !WaitUntilReady(handle, POLLIN)) return 0;
-      const bool lineMode = terminal && LineMode(handle);
-      ssize_t n = ::read(handle, buffer, terminal ? TerminalRequest(size, lineMode) : size);
+      ssize_t n = ::read(handle, buffer, size);
       if (n >= 0) {
         got = static_cast<size_t>(n);
-        if (terminal) got = ConsoleBytes(static_cast<char*>(buffer), got, size, lineMode);
+        // Ctrl-D at a terminal gives a read of nothing; it ends the typed data as a typed
+        // Ctrl-Z did on the DOS console, for good: later looks make no further read that would
+        // wait for more typing.
+        if (got == 0 && size > 0 && info.Kind == HandleKind::Terminal) {
+          static_cast<unsigned char*>(buffer)[0] = TypedEndOfInput;
+          got = 1;
+        }
         return 0;
       }
       if (errno == EINTR) {
@@ -261,13 +264,13 @@ struct PosixHostImpl final : Host {
   }
 
   bool IsRegularName(std::string_view name) override {
-    char path[256];
+    char path[PathRoom];
     struct stat st;
     return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
   }
 
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {
-    char path[256];
+    char path[PathRoom];
     struct stat st;
     if (!ToPath(name, path) || ::stat(path, &st) != 0) return false;
     identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};

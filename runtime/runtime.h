@@ -15,6 +15,9 @@ struct Runtime {
   // False for the runtime of a thread that reads ahead for the driver: the driver alone
   // notices a break and ends the run.
   bool NoticesBreak = true;
+  // A file has read the process's standard input: its start, where a byte-order mark may
+  // stand, lies behind it.
+  bool StandardInputBegun = false;
   // Called first when the run stops, to end what the run has started beside it.
   void (*BeforeStop)(void* context) = nullptr;
   void* BeforeStopContext = nullptr;
@@ -22,29 +25,35 @@ struct Runtime {
   TextFile StandardOutput;
 };
 
-// The common case of ReadLine, inline: the whole line, shorter than Capacity, and its CR LF
-// are in the buffer already. False when the general reader must do it.
-inline bool ReadWholeLineInBuffer(const Runtime& rt, TextFile& file, char* dest, uint8_t& length,
-                                  int capacity) {
+// The common case of ReadLine, inline: the whole line, shorter than Capacity, and its line end
+// are in the buffer already (for a CR, the character after it too, which tells whether an LF
+// belongs to it). False when the general reader must do it.
+inline bool ReadWholeLineInBuffer(const Runtime& rt, TextFile& file, char* dest, size_t capacity,
+                                  size_t& length) {
   if (rt.PendingResult != 0 || file.Mode != FileMode::Reading) return false;
   const unsigned char* p = file.Buffer + file.Position;
-  size_t available = file.End - file.Position;
-  size_t want = available < static_cast<size_t>(capacity) ? available : static_cast<size_t>(capacity);
-  const void* cr = std::memchr(p, CarriageReturn, want);
-  if (cr == nullptr) return false;
-  size_t n = static_cast<size_t>(static_cast<const unsigned char*>(cr) - p);
-  // The LF must be in the buffer too: looking for it past the end would be a read.
-  if (n + 1 >= available || p[n + 1] != LineFeed) return false;
+  const size_t available = file.End - file.Position;
+  const size_t want = available < capacity ? available : capacity;
+  const size_t n = FindLineEnd(p, want);
+  if (n == want) return false;
+  size_t ends = 1;
+  if (p[n] == CarriageReturn) {
+    // Looking for the LF past the end would be a read.
+    if (n + 1 >= available) return false;
+    ends += p[n + 1] == LineFeed;
+  }
   std::memcpy(dest, p, n);
-  length = static_cast<uint8_t>(n);
-  file.Position += static_cast<uint32_t>(n + 2);
+  length = n;
+  file.Position += static_cast<uint32_t>(n + ends);
   return true;
 }
 
 template <int N>
 void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
-  if (!ReadWholeLineInBuffer(rt, file, dest.Chars, dest.Length, N))
-    ReadLineInto(rt, file, dest.Chars, dest.Length, N);
+  size_t length = 0;
+  if (!ReadWholeLineInBuffer(rt, file, dest.Chars, N, length))
+    length = ReadLineInto(rt, file, dest.Chars, N);
+  dest.Length = static_cast<typename BoundedString<N>::LengthType>(length);
 }
 
 // Exit statuses of the stops the tool makes itself.

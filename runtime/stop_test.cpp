@@ -131,10 +131,9 @@ TEST(StopTest, KeyboardBreakStopsWith255AndNoFailureLine) {
     SetInput(host, "first\r\nsecond\r\n", 7);
     host.BreakAfterReads = 2;
     char dest[133];
-    uint8_t length = 0;
-    ReadLineInto(rt, rt.StandardInput, dest, length, 133);
+    const size_t length = ReadLineInto(rt, rt.StandardInput, dest, 133);
     EXPECT_EQ(std::string(dest, length), "first");
-    for (;;) ReadLineInto(rt, rt.StandardInput, dest, length, 133);
+    for (;;) ReadLineInto(rt, rt.StandardInput, dest, 133);
   });
   EXPECT_EQ(stopped.Status, 255);
   EXPECT_EQ(stopped.Output, "");

@@ -10,22 +10,65 @@ namespace {
 // call that waits on a terminal, a pipe or a FIFO comes back when the break arrives.
 void CheckBreak(Runtime& rt) { NoticeBreak(rt); }
 
+// One platform read into the buffer from At on, up to its capacity; false after a failure,
+// which is then pending.
+bool ReadPiece(Runtime& rt, TextFile& file, size_t at, size_t& got) {
+  got = 0;
+  FailureNumber failure =
+      file.Positional
+          ? rt.Platform->ReadAt(file.Handle, file.NextOffset, file.Buffer + at,
+                                file.Capacity - at, got)
+          : rt.Platform->Read(file.Handle, file.Buffer + at, file.Capacity - at, got);
+  CheckBreak(rt);
+  file.NextOffset += got;
+  if (failure != 0) rt.PendingResult = failure;
+  return failure == 0;
+}
+
+bool IsMarkPrefix(const unsigned char* p, size_t n) {
+  return n <= 3 && std::memcmp(p, ByteOrderMark, n) == 0;
+}
+
+// The first read of a file's data: a byte-order mark at its start is passed over. A pipe or a
+// terminal may deliver the mark in smaller reads than the rest; its first bytes are completed
+// before they are judged, in the same piece, as a reader of its data would have them. A mark
+// that was all the read gave leaves the buffer to the read after it. Returns the count read.
+size_t PassByteOrderMark(Runtime& rt, TextFile& file, size_t got) {
+  file.AtStart = false;
+  while (got > 0 && got < 3 && !file.Positional && file.Capacity == DeviceBufferSize &&
+         IsMarkPrefix(file.Buffer, got)) {
+    size_t more = 0;
+    if (!ReadPiece(rt, file, got, more)) return 0;
+    if (more == 0) break;
+    got += more;
+  }
+  if (got < 3 || std::memcmp(file.Buffer, ByteOrderMark, 3) != 0) return got;
+  if (got > 3) {
+    file.Position = 3;
+    return got;
+  }
+  file.BufferOffset = file.NextOffset;
+  size_t next = 0;
+  return ReadPiece(rt, file, 0, next) ? next : 0;
+}
+
 // One platform read into the empty buffer. The data end at the first Ctrl-Z of the block, which
 // is found here once instead of being looked for in every line.
 void Refill(Runtime& rt, TextFile& file) {
-  size_t got = 0;
-  FailureNumber failure =
-      file.Positional
-          ? rt.Platform->ReadAt(file.Handle, file.NextOffset, file.Buffer, file.Capacity, got)
-          : rt.Platform->Read(file.Handle, file.Buffer, file.Capacity, got);
-  CheckBreak(rt);
   file.BufferOffset = file.NextOffset;
-  file.NextOffset += got;
   file.Position = 0;
   file.End = 0;
-  if (failure != 0) {
-    rt.PendingResult = failure;
-    return;
+  size_t got = 0;
+  if (!ReadPiece(rt, file, 0, got)) return;
+  // The standard input starts once per process, however many files read it in turn.
+  if (file.AtStart && file.Standard && rt.StandardInputBegun) file.AtStart = false;
+  if (file.Standard) rt.StandardInputBegun = true;
+  if (file.AtStart) {
+    got = PassByteOrderMark(rt, file, got);
+    if (rt.PendingResult != 0) {
+      file.Position = 0;
+      return;
+    }
   }
   const void* eof = std::memchr(file.Buffer, CtrlZ, got);
   if (eof != nullptr) {
@@ -33,6 +76,7 @@ void Refill(Runtime& rt, TextFile& file) {
     file.AtCtrlZ = true;
   }
   file.End = static_cast<uint32_t>(got);
+  if (file.Position > file.End) file.Position = file.End;
 }
 
 // Whether a character is waiting, refilling the buffer once when it is empty. No character
@@ -45,15 +89,9 @@ bool HaveData(Runtime& rt, TextFile& file) {
   return file.Position < file.End;
 }
 
-// The index of the first CR among the N bytes at P, or N.
-size_t FindCarriageReturn(const unsigned char* p, size_t n) {
-  const void* cr = std::memchr(p, CarriageReturn, n);
-  return cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - p) : n;
-}
-
-// Consumes the CR at Position and an LF right after it.
+// Consumes the line end at Position: an LF alone, or a CR and an LF right after it.
 void ConsumeLineEnd(Runtime& rt, TextFile& file) {
-  ++file.Position;
+  if (file.Buffer[file.Position++] == LineFeed) return;
   if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
 }
 
@@ -109,10 +147,11 @@ void StatementEnd(Runtime& rt, TextFile& file) {
 }
 
 // Nothing in the buffer, and the next read from Offset on: by offset (Positional), or where the
-// handle stands, which is then Offset.
+// handle stands, which is then Offset. Reading from the file's first byte is reading its start.
 void StartAt(TextFile& file, bool positional, uint64_t offset) {
   file.Positional = positional;
   file.AtCtrlZ = false;
+  file.AtStart = offset == 0;
   file.BufferOffset = offset;
   file.NextOffset = offset;
   file.Position = 0;
@@ -134,14 +173,13 @@ void NoticeBreak(Runtime& rt) {
 }
 
 void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
-  file.Name = CutTo<255>(name);  // every name the run holds fits
-  if (file.Name.Empty()) {
+  if (name.empty()) {
     Bind(file, FileMode::Reading, Host::StandardInputHandle, true);
     file.Capacity = DeviceBufferSize;
     return;
   }
   int handle = -1;
-  FailureNumber failure = rt.Platform->OpenRead(file.Name.View(), handle);
+  FailureNumber failure = rt.Platform->OpenRead(name, handle);
   CheckBreak(rt);  // an open that waits (a FIFO, a device) comes back at a break
   if (failure != 0) {
     rt.PendingResult = failure;
@@ -153,12 +191,11 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
 }
 
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
-  file.Name = CutTo<255>(name);
   int handle = Host::StandardOutputHandle;
-  bool standard = file.Name.Empty();
+  bool standard = name.empty();
   if (!standard) {
     CheckBreak(rt);  // before an old file of the name is emptied
-    FailureNumber failure = rt.Platform->Create(file.Name.View(), handle);
+    FailureNumber failure = rt.Platform->Create(name, handle);
     CheckBreak(rt);
     if (failure != 0) {
       rt.PendingResult = failure;
@@ -172,42 +209,43 @@ void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
       !standard && rt.Platform->IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
 }
 
-void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity) {
-  length = 0;
-  if (rt.PendingResult != 0) return;
+size_t ReadLineInto(Runtime& rt, TextFile& file, char* dest, size_t capacity) {
+  if (rt.PendingResult != 0) return 0;
   if (file.Mode != FileMode::Reading) {
     rt.PendingResult = 104;
-    return;
+    return 0;
   }
-  // The text of the line, up to its CR or the end of the data; the character after Capacity
-  // of them is not looked at.
+  // The text of the line, up to its line end or the end of the data; the character after
+  // Capacity of them is not looked at.
+  size_t length = 0;
   while (length < capacity) {
-    if (!HaveData(rt, file)) break;  // the end of the data, or a failed read, ends the line
+    if (!HaveData(rt, file)) break;  // the end of the data, or a failed read, ends the text
     const unsigned char* p = file.Buffer + file.Position;
     size_t want = file.End - file.Position;
-    if (want > static_cast<size_t>(capacity - length)) want = static_cast<size_t>(capacity - length);
-    size_t n = FindCarriageReturn(p, want);
+    if (want > capacity - length) want = capacity - length;
+    const size_t n = FindLineEnd(p, want);
     std::memcpy(dest + length, p, n);
-    length = static_cast<uint8_t>(length + n);
+    length += n;
     file.Position += static_cast<uint32_t>(n);
     if (n < want) {
       ConsumeLineEnd(rt, file);
-      return;
+      return length;
     }
   }
   // The rest of a line longer than Capacity, and its line end. At the end of the data this
   // looks once more, which on a console is one more read.
-  if (rt.PendingResult != 0) return;
+  if (rt.PendingResult != 0) return length;
   while (HaveData(rt, file)) {
     const unsigned char* p = file.Buffer + file.Position;
-    size_t available = file.End - file.Position;
-    size_t n = FindCarriageReturn(p, available);
+    const size_t available = file.End - file.Position;
+    const size_t n = FindLineEnd(p, available);
     file.Position += static_cast<uint32_t>(n);
     if (n < available) {
       ConsumeLineEnd(rt, file);
-      return;
+      return length;
     }
   }
+  return length;
 }
 
 uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity,
@@ -230,14 +268,16 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
     while (first < look && leads[p[first]] == LeadClass::Blank) ++first;
     if (first == look && look < static_cast<size_t>(capacity)) break;  // the text runs on
     if (first < look && leads[p[first]] == LeadClass::Lead) break;
-    const size_t cr = first + FindCarriageReturn(p + first, available - first);
-    if (cr == available) break;  // its line end is not here yet
-    size_t next = at + cr + 1;
-    // The LF that may follow must be here too: looking for it past the end would be a read.
-    if (next == end) {
-      if (!file.AtCtrlZ) break;
-    } else if (buffer[next] == LineFeed) {
-      ++next;
+    const size_t lineEnd = first + FindLineEnd(p + first, available - first);
+    if (lineEnd == available) break;  // its line end is not here yet
+    size_t next = at + lineEnd + 1;
+    if (p[lineEnd] == CarriageReturn) {
+      // The LF that may follow must be here too: looking for it past the end would be a read.
+      if (next == end) {
+        if (!file.AtCtrlZ) break;
+      } else if (buffer[next] == LineFeed) {
+        ++next;
+      }
     }
     at = next;
     ++lines;
@@ -262,12 +302,12 @@ void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t sto
     file.AtCtrlZ = true;  // no data here: the file ends before Offset, or its data do
     return;
   }
+  if (before[1] == LineFeed) return;  // a line ended just before, with CR LF or an LF alone
   if (before[1] == CarriageReturn) {
     // A line ended just before: the LF of its line end may stand at Offset.
     if (HaveData(rt, file) && file.Buffer[file.Position] == LineFeed) ++file.Position;
     return;
   }
-  if (before[0] == CarriageReturn && before[1] == LineFeed) return;  // a line starts here
   // The line that runs across Offset, and its line end, belong to the part before. It is
   // passed over up to Stop at most: no line may start in this part at all, and the part before
   // reads that line to its end anyway.
@@ -276,11 +316,11 @@ void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t sto
     const size_t look = stop - file.BufferOffset < file.End
                             ? static_cast<size_t>(stop - file.BufferOffset) - file.Position
                             : file.End - file.Position;
-    const size_t cr = FindCarriageReturn(file.Buffer + file.Position, look);
-    file.Position += static_cast<uint32_t>(cr);
-    if (cr == look) continue;
+    const size_t lineEnd = FindLineEnd(file.Buffer + file.Position, look);
+    file.Position += static_cast<uint32_t>(lineEnd);
+    if (lineEnd == look) continue;
     if (FileOffset(file) + 1 == stop) {
-      ++file.Position;  // the next line starts in the next part, whatever follows the CR
+      ++file.Position;  // the next line starts in the next part, whatever follows its end
       return;
     }
     ConsumeLineEnd(rt, file);
@@ -292,8 +332,10 @@ void ResumeReadingAt(Runtime& rt, TextFile& file, uint64_t offset) {
   const uint64_t block = offset - offset % DiskBlockSize;
   StartAt(file, true, block);
   if (offset == block) return;
-  if (HaveData(rt, file))
-    file.Position = offset - block < file.End ? static_cast<uint32_t>(offset - block) : file.End;
+  if (HaveData(rt, file)) {
+    const uint64_t into = offset - file.BufferOffset;
+    file.Position = into < file.End ? static_cast<uint32_t>(into) : file.End;
+  }
 }
 
 bool AtEndOfBuffer(Runtime& rt, TextFile& file) {

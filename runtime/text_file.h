@@ -1,13 +1,15 @@
-// TextFile: a text file or standard stream in DOS text format, read line by line or written
-// statement by statement through its own inline buffer. No operation returns an error: a
-// failure is recorded in the run's PendingResult, and reading and writing do nothing while one
-// is pending.
+// TextFile: a text file or standard stream, read line by line or written statement by statement
+// through its own inline buffer. A line read ends at CR LF, at a CR alone or at an LF alone; a
+// Ctrl-Z ends the data; a UTF-8 byte-order mark at the very start is passed over. Lines written
+// end in CR LF. No operation returns an error: a failure is recorded in the run's PendingResult,
+// and reading and writing do nothing while one is pending.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/line_ends.h"
 #include "textutil/bounded_string.h"
 
 struct Runtime;
@@ -21,9 +23,9 @@ inline constexpr uint32_t DeviceBufferSize = 128;
 // Ordinary disk files move data in blocks of this size: nothing observable depends on it.
 inline constexpr uint32_t DiskBlockSize = 65536;
 
-inline constexpr unsigned char CarriageReturn = 13;
-inline constexpr unsigned char LineFeed = 10;
 inline constexpr unsigned char CtrlZ = 26;  // ends the readable data
+// The UTF-8 byte-order mark that editors on Windows put at the start of a text file.
+inline constexpr unsigned char ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 struct TextFile {
   int Handle = -1;
@@ -42,7 +44,8 @@ struct TextFile {
   bool Positional = false;
   uint64_t BufferOffset = 0;
   uint64_t NextOffset = 0;
-  Str255 Name;
+  // The next read is the first of the file's data: a UTF-8 byte-order mark there is no text.
+  bool AtStart = false;
   unsigned char Buffer[DiskBlockSize];
 };
 
@@ -52,9 +55,9 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name);
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
 
 // Reads the current line into Dest, keeping at most Capacity characters, and moves to the
-// start of the next line. A line ends at CR (with an LF right after it); a lone LF is an
-// ordinary character; Ctrl-Z or the physical end ends the data.
-void ReadLineInto(Runtime& rt, TextFile& file, char* dest, uint8_t& length, int capacity);
+// start of the next line; returns the number kept. A line ends at CR LF, at a CR alone or at
+// an LF alone (an LF CR pair is two line ends); Ctrl-Z or the physical end ends the data.
+size_t ReadLineInto(Runtime& rt, TextFile& file, char* dest, size_t capacity);
 // ReadLine (file, dest) with the capacity of Dest is in runtime.h, with its inline fast path.
 // How SkipQuietLines tells the first characters of a line apart.
 enum class LeadClass : uint8_t { Other, Blank, Lead };
@@ -64,8 +67,9 @@ using LeadTable = std::array<LeadClass, 256>;
 // than a blank, within their first Capacity characters, is no lead: lines that ReadLine would
 // read and the caller pass over, read here where they lie without a copy. Reading them makes
 // no platform call, so nothing observable differs. Stops before the first line that may
-// matter, before one that the buffer does not hold whole, and before one that starts at StopAt
-// or later in the file; does nothing while a failure is pending.
+// matter, before one that the buffer does not hold whole (with the LF that may follow its CR),
+// and before one that starts at StopAt or later in the file; does nothing while a failure is
+// pending.
 uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int capacity,
                         uint64_t stopAt = UINT64_MAX);
 
@@ -73,11 +77,12 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
 inline uint64_t FileOffset(const TextFile& file) { return file.BufferOffset + file.Position; }
 
 // Reads an open disk file by offset from here on, starting at the first line that begins at
-// or after Offset, a multiple of the block size. The blocks are those that reading the file
-// from its start would read, so a line is read exactly as it would be there: a line that runs
-// across Offset belongs to the part before it and is passed over here, but not past Stop, the
-// start of the next part: when no line starts before Stop, the file is left at Stop. With
-// nothing left in the file, or a Ctrl-Z before Offset, the data end at once; a failed read is
+// or after Offset, a multiple of the block size: a line begins there when an LF, or a CR not
+// followed by LF, stands just before it. The blocks are those that reading the file from its
+// start would read, so a line is read exactly as it would be there: a line that runs across
+// Offset belongs to the part before it and is passed over here, but not past Stop, the start
+// of the next part: when no line starts before Stop, the file is left at Stop. With nothing
+// left in the file, or a Ctrl-Z just before Offset, the data end at once; a failed read is
 // pending.
 void StartReadingPart(Runtime& rt, TextFile& file, uint64_t offset, uint64_t stop);
 // Reads an open disk file by offset from Offset on, the start of a line, as if every line

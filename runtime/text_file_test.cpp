@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,7 @@ struct ScratchDir {
 
 std::string ReadOneLine(Runtime& rt, TextFile& file, int capacity) {
   char dest[255];
-  uint8_t length = 99;
-  ReadLineInto(rt, file, dest, length, capacity);
+  const size_t length = ReadLineInto(rt, file, dest, static_cast<size_t>(capacity));
   return std::string(dest, length);
 }
 
@@ -73,12 +73,16 @@ std::vector<std::string> ReadAll(Runtime& rt, TextFile& file, int capacity) {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-// 300 characters in lines of 9 characters and a lone LF each.
+// 300 characters in lines of 9 characters and a lone LF each, and those lines.
 std::string LfLines() {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "line " + std::to_string(1000 + i) + "\n";
-  text.resize(300);
   return text;
+}
+std::vector<std::string> LinesOfLfLines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30; ++i) lines.push_back("line " + std::to_string(1000 + i));
+  return lines;
 }
 
 struct ReadCase {
@@ -97,8 +101,24 @@ const std::vector<ReadCase>& ReadCases() {
       {"Ctrl-Z ends the data", "abc\x1A" "def\r\n", 133, {"abc"}},
       {"CR without LF", "abc\rdef", 133, {"abc", "def"}},
       {"CR CR LF", "abc\r\r\n", 133, {"abc", ""}},
-      {"lone LF is ordinary", "abc\ndef\n", 133, {"abc\ndef\n"}},
-      {"300 characters of LF lines", LfLines(), 133, {LfLines().substr(0, 133)}},
+      {"lone LF ends a line", "abc\ndef\n", 133, {"abc", "def"}},
+      {"300 characters of LF lines", LfLines(), 133, LinesOfLfLines()},
+      {"LF CR is two line ends", "abc\n\rdef\n\r\n", 133, {"abc", "", "def", ""}},
+      {"every kind of line end", "a\r\nb\nc\rd\r\r\ne\n\nf", 133, {"a", "b", "c", "d", "", "e", "", "f"}},
+      {"LF last", "abc\n", 133, {"abc"}},
+      {"LF alone", "\n", 133, {""}},
+      {"a long LF line skipped to its LF", Repeat('x', 140) + "\nnext\n", 133,
+       {Repeat('x', 133), "next"}},
+      {"byte-order mark at the start", "\xEF\xBB\xBF" "abc\r\ndef", 133, {"abc", "def"}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", 133, {}},
+      {"byte-order mark and Ctrl-Z", "\xEF\xBB\xBF\x1A" "abc", 133, {}},
+      {"byte-order mark and an empty line", "\xEF\xBB\xBF\r\nabc", 133, {"", "abc"}},
+      {"byte-order mark after the start is text", "abc\n\xEF\xBB\xBF" "def", 133,
+       {"abc", "\xEF\xBB\xBF" "def"}},
+      {"two marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "x", 133,
+       {"\xEF\xBB\xBF" "x"}},
+      {"part of a mark is text", "\xEF\xBB" "abc", 133, {"\xEF\xBB" "abc"}},
+      {"part of a mark alone", "\xEF", 133, {"\xEF"}},
       {"200-character line", Repeat('x', 200) + "\r\nnext\r\n", 133, {Repeat('x', 133), "next"}},
       {"exactly 133", Repeat('y', 133) + "\r\nnext\r\n", 133, {Repeat('y', 133), "next"}},
       {"CR last", "abc\r", 133, {"abc"}},
@@ -150,6 +170,11 @@ TEST(TextFileReadTest, RefillBoundaries) {
       {"Ctrl-Z ends a piece", Repeat('a', 127) + "\x1A" "def", {Repeat('a', 127)}},
       {"line end at the boundary", Repeat('a', 126) + "\r\n" + "def\r\n",
        {Repeat('a', 126), "def"}},
+      {"LF ends a piece", Repeat('a', 127) + "\ndef", {Repeat('a', 127), "def"}},
+      {"CR ends a piece, a line starts the next", Repeat('a', 127) + "\rdef",
+       {Repeat('a', 127), "def"}},
+      {"LF ends a piece, CR starts the next", Repeat('a', 127) + "\n\rdef",
+       {Repeat('a', 127), "", "def"}},
   };
   for (const BoundaryCase& c : stdinCases) {
     Bench bench;
@@ -165,6 +190,11 @@ TEST(TextFileReadTest, RefillBoundaries) {
       {"Ctrl-Z starts a block", Repeat('b', 65536) + "\x1A" "def", {Repeat('b', 133)}},
       {"a line begins on the block boundary", Repeat('b', 65534) + "\r\n" + "def\r\n",
        {Repeat('b', 133), "def"}},
+      {"LF ends one block", Repeat('b', 65535) + "\ndef", {Repeat('b', 133), "def"}},
+      {"CR ends one block, a line starts the next", Repeat('b', 65535) + "\rdef",
+       {Repeat('b', 133), "def"}},
+      {"LF ends one block, CR starts the next", Repeat('b', 65535) + "\n\rdef",
+       {Repeat('b', 133), "", "def"}},
   };
   for (const BoundaryCase& c : diskCases) {
     Bench bench;
@@ -232,6 +262,43 @@ TEST(TextFileReadTest, TextAtCapacityDoesNotLookAtTheNextCharacter) {
     for (const HostCall& call : bench.Host->Calls) reads.push_back(call.Done);
     EXPECT_EQ(reads, c.Reads) << "capacity " << c.Capacity;
   }
+}
+
+// A writer that sends the byte-order mark apart from the text: the mark is still no text, and
+// the text is read in the pieces it came in.
+TEST(TextFileReadTest, ByteOrderMarkInReadsOfItsOwn) {
+  struct Case {
+    std::deque<std::string> Pieces;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {{"\xEF\xBB\xBF", "abc\r\n"}, {"abc"}},
+      {{"\xEF", "\xBB\xBF" "abc\r\n"}, {"abc"}},
+      {{"\xEF", "\xBB", "\xBF", "abc\n", "def"}, {"abc", "def"}},
+      {{"\xEF\xBB", "x\n"}, {"\xEF\xBB" "x"}},
+      {{"\xEF"}, {"\xEF"}},
+  };
+  for (const Case& c : cases) {
+    Bench bench;
+    bench.Host->InputPieces = c.Pieces;
+    OpenForReading(*bench.Rt, *bench.File, "");
+    std::vector<std::string> lines;
+    while (!AtEnd(*bench.Rt, *bench.File)) lines.push_back(ReadOneLine(*bench.Rt, *bench.File, 133));
+    EXPECT_EQ(lines, c.Lines) << c.Pieces.size() << " pieces";
+  }
+}
+
+// Only the first file to read the standard input finds its start.
+TEST(TextFileReadTest, ByteOrderMarkOnlyAtTheStartOfTheStandardInput) {
+  Bench bench;
+  std::string piece = "\xEF\xBB\xBF" "A\r\n\x1A";  // the first file's 128 bytes
+  piece.resize(128, '#');
+  SetInput(*bench.Host, piece + "\xEF\xBB\xBF" "B\r\n");
+  OpenForReading(*bench.Rt, *bench.File, "");
+  EXPECT_EQ(ReadAll(*bench.Rt, *bench.File, 133), std::vector<std::string>{"A"});
+  CloseFile(*bench.Rt, *bench.File);
+  OpenForReading(*bench.Rt, *bench.File, "");
+  EXPECT_EQ(ReadAll(*bench.Rt, *bench.File, 133), std::vector<std::string>{"\xEF\xBB\xBF" "B"});
 }
 
 TEST(TextFileReadTest, EveryLookPastTheEndReadsAgain) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "runtime/name_match.h"
@@ -69,6 +70,64 @@ bool ToPath(std::string_view name, char (&path)[MAX_PATH]) {
   return true;
 }
 
+// Room for the long form of the longest name the run keeps with the current directory before
+// it; the system's own limit for a path in that form is 32,767 characters.
+constexpr DWORD WidePathRoom = 8192;
+
+// A name of MAX_PATH characters or more in the system's long form, "\\?\" and the full path
+// (or "\\?\UNC\" and a network path), which the wide file functions take. The name is in the
+// OEM code page, as every name the tool takes.
+bool ToLongPath(std::string_view name, wchar_t (&path)[WidePathRoom]) {
+  if (name.find('\0') != std::string_view::npos || name.size() > ReportNameText::Capacity)
+    return false;
+  wchar_t wide[ReportNameText::Capacity + 1];
+  const int n = MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()),
+                                    wide, ReportNameText::Capacity);
+  if (n <= 0) return false;
+  wide[n] = L'\0';
+  // The full path goes after room for the longest prefix, "\\?\UNC".
+  constexpr DWORD Room = 7;
+  wchar_t* const full = path + Room;
+  const DWORD length = GetFullPathNameW(wide, WidePathRoom - Room, full, nullptr);
+  if (length == 0 || length >= WidePathRoom - Room) return false;
+  const bool network = full[0] == L'\\' && full[1] == L'\\';
+  if (network && (full[2] == L'?' || full[2] == L'.')) {  // in a long or device form already
+    std::memmove(path, full, (length + 1) * sizeof(wchar_t));
+    return true;
+  }
+  // "\\server\share" keeps one of its backslashes after "\\?\UNC".
+  const wchar_t* const prefix = network ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const size_t prefixLength = std::wcslen(prefix);
+  const size_t skip = network ? 1 : 0;
+  std::memmove(path + prefixLength, full + skip, (length - skip + 1) * sizeof(wchar_t));
+  std::memcpy(path, prefix, prefixLength * sizeof(wchar_t));
+  return true;
+}
+
+// CreateFile for a name of any length the run keeps: a short name as the system has always
+// taken it (trailing dots and spaces dropped, the OEM code page), a long one in the long form.
+HANDLE OpenByName(std::string_view name, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags, DWORD& error) {
+  char path[MAX_PATH];
+  if (name.size() < MAX_PATH) {
+    if (!ToPath(name, path)) {
+      error = ERROR_PATH_NOT_FOUND;
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return h;
+  }
+  wchar_t longPath[WidePathRoom];
+  if (!ToLongPath(name, longPath)) {
+    error = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = CreateFileW(longPath, access, share, nullptr, disposition, flags, nullptr);
+  error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  return h;
+}
+
 // Whether the control handler reports a break within a short wait. The console ends a read
 // at Ctrl-C before the system has run the handler on a thread of its own.
 bool BreakArrives() {
@@ -106,21 +165,19 @@ struct Win32HostImpl final : Host {
   }
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
-    char path[MAX_PATH];
-    if (!ToPath(name, path)) return WindowsOpenFailure(ERROR_PATH_NOT_FOUND);
     // Without backup semantics a directory cannot be opened: access denied, as on DOS.
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(GetLastError());
+    DWORD error = 0;
+    HANDLE h = OpenByName(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, error);
+    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(error);
     return Keep(h, handle);
   }
 
   FailureNumber Create(std::string_view name, int& handle) override {
-    char path[MAX_PATH];
-    if (!ToPath(name, path)) return WindowsOpenFailure(ERROR_PATH_NOT_FOUND);
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(GetLastError());
+    DWORD error = 0;
+    HANDLE h = OpenByName(name, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, error);
+    if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(error);
     return Keep(h, handle);
   }
 
@@ -213,10 +270,9 @@ struct Win32HostImpl final : Host {
   }
 
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {
-    char path[MAX_PATH];
-    if (!ToPath(name, path)) return false;
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD error = 0;
+    HANDLE h = OpenByName(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, error);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool known = IdentityOf(h, identity);
     CloseHandle(h);
@@ -331,7 +387,7 @@ Host& SystemHost() {
 // The file services take names in the OEM code page (the DOS character set, in which the tool
 // also folds letter case), so the argument is taken from the wide command line and converted
 // to it rather than read from the C runtime's ANSI argv. All of it is converted, however long:
-// the run driver keeps the first 33 characters, as of every other name.
+// the run driver keeps it whole up to the longest name it keeps, as every other name.
 const char* FirstArgument(int argc, char** argv) {
   static std::string argument;
   int count = 0;

@@ -37,10 +37,19 @@ unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
 }  // namespace
 
 uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint64_t line) {
-  // The source's display name is kept once, at its first declaration.
+  // The source's display name is kept once, whole, at its first declaration.
   if (run.SourceSlot == NoSourceSlot) {
-    const SourceRecord record{0, CutTo<24>(run.DisplayName)};  // the report's file column keeps 24
-    std::memcpy(TakeSlot(run, run.SourceSlot), &record, sizeof record);
+    unsigned char* memory = TakeSlot(run, run.SourceSlot);
+    const std::string_view display = run.DisplayName;
+    char* far = nullptr;
+    if (display.size() > SourceRecord::InlineChars) {
+      far = static_cast<char*>(HeapTake(run.Heap, display.size()));
+      if (far == nullptr) StopOutOfMemory(run);
+      std::memcpy(far, display.data(), display.size());
+    }
+    const SourceRecord record = MakeSourceRecord(display, far);
+    std::memcpy(memory, &record, sizeof record);
+    if (display.size() > run.List.WidestFileName) run.List.WidestFileName = display.size();
   }
   uint32_t slot = 0;
   auto& entry = *reinterpret_cast<DeclEntry*>(TakeSlot(run, slot));  // bytes only: no alignment

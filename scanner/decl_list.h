@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "runtime/entry_heap.h"
 #include "scanner/work_share.h"
@@ -23,12 +24,37 @@ struct DeclEntry {
   unsigned char Source[4];  // the slot of its source's record
 };
 
-// The display name of a source, cut to the 24 characters of the report's file column. A
-// source with declarations keeps one in a slot of its own, at its first declaration.
+// The display name of a source, whole, as the report's file column shows it. A source with
+// declarations keeps one in a slot of its own, at its first declaration: a name of up to 31
+// characters in the slot itself, a longer one in memory of its own, whose address the slot
+// holds. Every field is bytes, as in an entry.
 struct SourceRecord {
-  char Mark = 0;  // where an entry has its kind
-  BoundedString<24> FileName;
+  static constexpr size_t InlineChars = 31;
+  char Mark = 0;                  // where an entry has its kind
+  unsigned char Length[2] = {};   // the name's length, little-endian
+  char Chars[InlineChars] = {};   // the name, or the address of a longer one
 };
+
+// A source's record for its display name, whose characters are at Far when it is longer than
+// the slot holds (Far stays in use for the rest of the run).
+inline SourceRecord MakeSourceRecord(std::string_view name, const char* far) {
+  SourceRecord record;
+  record.Length[0] = static_cast<unsigned char>(name.size() & 0xFF);
+  record.Length[1] = static_cast<unsigned char>(name.size() >> 8);
+  if (name.size() <= SourceRecord::InlineChars)
+    std::memcpy(record.Chars, name.data(), name.size());
+  else
+    std::memcpy(record.Chars, &far, sizeof far);
+  return record;
+}
+
+inline std::string_view FileNameOf(const SourceRecord& record) {
+  const size_t length = record.Length[0] | size_t{record.Length[1]} << 8;
+  if (length <= SourceRecord::InlineChars) return std::string_view(record.Chars, length);
+  const char* far;
+  std::memcpy(&far, record.Chars, sizeof far);
+  return std::string_view(far, length);
+}
 
 // The order-giving part of an entry's sort key, as numbers that order as the names do: its
 // first fifteen folded characters (zero after the end), the first in the highest byte, then
@@ -53,7 +79,8 @@ struct DeclBlock {
 };
 
 inline constexpr size_t SlotSize = sizeof(DeclEntry);
-static_assert(SlotSize == 34 && sizeof(SourceRecord) <= SlotSize);
+static_assert(SlotSize == 34 && sizeof(SourceRecord) == SlotSize);
+static_assert(sizeof(const char*) <= SourceRecord::InlineChars);
 static_assert(sizeof(SortKey) == 20);
 // What one entry takes of the heap: its slot and its key. The sort works in place and the
 // merge of the blocks needs nothing per entry, so this is all.
@@ -75,6 +102,8 @@ struct DeclList {
   // is the last, since a slot's number must tell its block.
   bool LastBlockTaken = false;
   uint64_t EntryCount = 0;
+  // The longest display name among the sources' records: the widest file column.
+  size_t WidestFileName = 0;
 };
 
 // The memory one entry is accounted at in the capacity estimate.

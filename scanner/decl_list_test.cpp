@@ -57,7 +57,8 @@ bool Build(Built& built, const std::vector<std::string>& names, bool sources = f
   for (const std::string& name : names) {
     uint32_t slot = 0;
     if (sources && random() % 5 == 0) {
-      SourceRecord record{0, CutTo<24>("SOURCE" + name)};
+      const std::string display = "SOURCE" + name;
+      SourceRecord record = MakeSourceRecord(display.substr(0, SourceRecord::InlineChars), nullptr);
       unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
       if (memory == nullptr) return false;
       std::memcpy(memory, &record, sizeof record);

@@ -284,7 +284,7 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
   return true;
 }
 
-void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count) {
+void NameFiles(ReadAhead& ahead, const NameText* names, uint32_t count) {
   Guard hold(ahead.Lock);
   for (uint32_t i = 0; i < count; ++i) {
     ReadAheadJob& job = JobOf(ahead, ahead.Named++);
@@ -295,7 +295,7 @@ void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count) {
   if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
 }
 
-void NameParts(ReadAhead& ahead, const Str255& name, const FileIdentity& identity,
+void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,
                uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count) {
   Guard hold(ahead.Lock);
   for (uint64_t part = first; part < first + count; ++part) {
@@ -331,7 +331,7 @@ const ReadAheadJob& HeadJob(ReadAhead& ahead) {
   return JobOf(ahead, ahead.Head);
 }
 
-bool PassHead(ReadAhead& ahead, Str255& next) {
+bool PassHead(ReadAhead& ahead, NameText& next) {
   Guard hold(ahead.Lock);
   if (ahead.Taken != nullptr) {
     GiveBackLocked(ahead, ahead.Taken);

@@ -48,7 +48,7 @@ enum class JobState : uint8_t {
 // One file of the window, or one part of the driver's own source: its name, and what its
 // reader found.
 struct ReadAheadJob {
-  Str255 Name;
+  NameText Name;
   JobState State = JobState::Free;
   // A part: the lines that start from PartStart (a multiple of the block size) up to
   // PartStop, of the file that the driver has open (Identity). Its lines are counted from 0;
@@ -134,10 +134,10 @@ void StopReadAhead(ReadAhead& ahead);
 // How many more files the window can take.
 uint32_t WindowRoom(ReadAhead& ahead);
 // Names the next Count files of the run, to be read ahead.
-void NameFiles(ReadAhead& ahead, const Str255* names, uint32_t count);
+void NameFiles(ReadAhead& ahead, const NameText* names, uint32_t count);
 // Names parts First to First + Count - 1 of the file Name (Identity), which has PartCount parts
 // of PartBytes each, the last running to the file's end.
-void NameParts(ReadAhead& ahead, const Str255& name, const FileIdentity& identity,
+void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,
                uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count);
 
 // The driver's side of the file at the head of the window. TakeHead waits (noticing a break
@@ -156,4 +156,4 @@ unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size);
 
 // Moves the window on past the head file, read or declined, and tells the name of the file
 // now at the head; false when no file is named there.
-bool PassHead(ReadAhead& ahead, Str255& next);
+bool PassHead(ReadAhead& ahead, NameText& next);

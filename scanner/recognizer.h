@@ -9,8 +9,9 @@
 
 // The first word ends only at a space, so a keyword must be followed by a space or a tab.
 inline constexpr CharSet KeywordDelims = MakeCharSet(" ");
-// The name ends at a space, an opening parenthesis or a semicolon.
-inline constexpr CharSet NameDelims = MakeCharSet(" (;");
+// The name ends at a space, an opening parenthesis, a semicolon or a colon (Pascal's
+// "function Count: Integer;" declares Count).
+inline constexpr CharSet NameDelims = MakeCharSet(" (;:");
 
 // The line being recognized and the two words taken from it.
 struct ParsedLine {

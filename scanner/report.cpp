@@ -11,16 +11,25 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.Device == b.Device && a.Inode == b.Inode;
 }
 
+// The room of the longest report line and its CR LF, with file names of up to Widest
+// characters: the name in 20, the file name in 12 or more, a line number of up to 20 digits,
+// the kind letter, two spaces between each.
+constexpr size_t LineRoomFor(size_t widest) {
+  return 20 + 2 + (widest > 12 ? widest : 12) + 2 + 20 + 2 + 1 + 2;
+}
+constexpr size_t MaxLineRoom = LineRoomFor(MaxNameLength);
+
 // One report line into Out: the name padded to 20, the file name padded to 12, the line
 // number right-aligned in 5 (a longer one of each written whole), two spaces apart, and the
-// kind letter. Returns its length: at most 20 + 2 + 24 + 2 + 20 + 2 + 1.
+// kind letter. Returns its length, without a line end.
 size_t ReportLine(char* out, const DeclEntry& entry, const SourceRecord& source) {
   char* p = out;
   std::memcpy(p, entry.Name.Chars, entry.Name.Length);
   std::memset(p + entry.Name.Length, ' ', 20 - entry.Name.Length + 2);
   p += 22;
-  const size_t file = source.FileName.Length;
-  std::memcpy(p, source.FileName.Chars, file);
+  const std::string_view fileName = FileNameOf(source);
+  const size_t file = fileName.size();
+  std::memcpy(p, fileName.data(), file);
   p += file;
   if (file < 12) {
     std::memset(p, ' ', 12 - file);
@@ -48,9 +57,6 @@ const SourceRecord& SourceOfEntry(const RunState& run, const DeclEntry& entry) {
   return *reinterpret_cast<const SourceRecord*>(SlotAt(run.List, SourceOf(entry)));
 }
 
-// The longest report line with its CR LF.
-constexpr size_t LineRoom = 80;
-
 // A piece of the report's text: one line without its end, or many lines with theirs.
 struct Piece {
   std::string_view Text;
@@ -62,7 +68,8 @@ struct Piece {
 // round formatted by all the threads at once into memory the readers no longer need.
 struct ReportText {
   bool Shared = false;
-  char Line[LineRoom];
+  char Line[MaxLineRoom];
+  size_t LineRoom = 0;  // the room a line may take in a round, by the widest file name
   // Shared: the sorted keys, the next to format, and the round in hand.
   const SortKey* Keys = nullptr;
   uint64_t KeyCount = 0;
@@ -82,7 +89,8 @@ void FormatPiece(void* context, uint32_t index) {
   const uint64_t first = text.RoundStart + uint64_t{index} * text.PieceLines;
   uint64_t last = first + text.PieceLines;
   if (last > text.KeyCount) last = text.KeyCount;
-  char* out = reinterpret_cast<char*>(text.Area) + size_t{index} * text.PieceLines * LineRoom;
+  char* out =
+      reinterpret_cast<char*>(text.Area) + size_t{index} * text.PieceLines * text.LineRoom;
   char* p = out;
   for (uint64_t k = first; k < last; ++k) {
     if (k + 16 < last) __builtin_prefetch(SlotAt(text.Run->List, text.Keys[k + 16].Slot));
@@ -104,8 +112,9 @@ void StartText(ReportText& text, RunState& run, const WorkShare& share) {
     text.Area = ReadersScratch(*run.Ahead, area);
     text.Keys = block.Keys;
     text.KeyCount = block.KeyCount;
+    text.LineRoom = LineRoomFor(run.List.WidestFileName);
     text.PieceCount = share.Threads * 2 < 64 ? share.Threads * 2 : 64;
-    text.PieceLines = static_cast<uint32_t>(area / LineRoom / text.PieceCount);
+    text.PieceLines = static_cast<uint32_t>(area / text.LineRoom / text.PieceCount);
     text.NextPiece = text.PieceCount;
     text.RoundStart = 0;
     text.Share = share;
@@ -133,7 +142,7 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
   }
   const uint32_t index = text.NextPiece++;
   piece.Text = std::string_view(
-      reinterpret_cast<const char*>(text.Area) + size_t{index} * text.PieceLines * LineRoom,
+      reinterpret_cast<const char*>(text.Area) + size_t{index} * text.PieceLines * text.LineRoom,
       text.Lengths[index]);
   piece.EndsLine = false;
   return true;

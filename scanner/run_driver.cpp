@@ -35,14 +35,12 @@ struct NameStep {
 // The next list entry or search result into Name. The end of the list is noticed right after
 // its last name is read, so that name is still processed, and an empty list or an empty last
 // line yields one empty name.
-NameStep NextName(RunState& run, Str255& name) {
+NameStep NextName(RunState& run, NameText& name) {
   Runtime& rt = run.Rt;
   if (run.ListMode) {
     if (run.ListDone) return NameStep{};
-    BoundedString<33> entry;  // at most 33 characters of each line name a source
-    ReadLine(rt, run.ListFile, entry);
+    ReadLine(rt, run.ListFile, name);  // whole, up to the longest name the run keeps
     if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
-    name = entry;
     bool atEnd = AtEnd(rt, run.ListFile);
     if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
     if (atEnd) run.ListDone = true;
@@ -52,7 +50,7 @@ NameStep NextName(RunState& run, Str255& name) {
   NoticeBreak(rt);
   if (failure != 0) return NameStep{false, failure, HerePlace()};
   if (!run.Search.Found) return NameStep{};
-  name = run.Search.Name;  // whole
+  name = run.Search.Name;
   return NameStep{true};
 }
 
@@ -63,9 +61,12 @@ void StopOnNameFailure(RunState& run, FailureNumber failure, const SourcePlace& 
 
 // What opening a source shows: its display name, the counts started, the progress prefix.
 void BeginSource(RunState& run) {
-  run.DisplayName = CutTo<33>(LowerCaseText(run.SourceName));  // the console shows 33
-  if (!run.DisplayName.Empty() && run.DisplayName.Chars[0] >= 'a' && run.DisplayName.Chars[0] <= 'z')
-    run.DisplayName.Chars[0] = static_cast<char>(run.DisplayName.Chars[0] - 32);
+  // LowerCaseText, for a name of any length: the display name is as whole as the name.
+  NameText& display = run.DisplayName;
+  display.Length = run.SourceName.Length;
+  LowerCaseInto(run.SourceName.Chars, run.SourceName.Length, display.Chars);
+  if (!display.Empty() && display.Chars[0] >= 'a' && display.Chars[0] <= 'z')
+    display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
   run.SourceSlot = NoSourceSlot;
   if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
@@ -115,13 +116,13 @@ void CloseSource(RunState& run) {
 // the driver comes to it. A name that is no disk file goes in too: its reader leaves it to the
 // driver. Names go to the readers some at a time, and only once there is room for a batch:
 // each handing over wakes a reader. Returns how many were named; First is the first of them.
-uint32_t FillWindow(RunState& run, Str255& first) {
+uint32_t FillWindow(RunState& run, NameText& first) {
   ReadAhead& ahead = *run.Ahead;
   constexpr uint32_t Batch = 16;
   if (run.NamesEnded) return 0;
   uint32_t room = WindowRoom(ahead);
   if (room < Batch && room < ReadAhead::Window) return 0;
-  Str255 names[Batch];
+  NameText names[Batch];
   uint32_t named = 0, held = 0;
   while (room > 0) {
     NameStep step = NextName(run, names[held]);
@@ -147,7 +148,7 @@ uint32_t FillWindow(RunState& run, Str255& first) {
 // the next source, when there is one.
 void PassSource(RunState& run) {
   run.AheadHasNext = PassHead(*run.Ahead, run.AheadNext);
-  Str255 first;
+  NameText first;
   if (FillWindow(run, first) > 0 && !run.AheadHasNext) {
     run.AheadNext = first;
     run.AheadHasNext = true;
@@ -254,7 +255,7 @@ void ReadSourceInParts(RunState& run, uint64_t partCount) {
     const ScanEnd end = read.End;
     if (end.Failure != 0) StopOnFailure(rt, end.Failure, LocationOf(end.Place));
     if (read.Lines > 0) resume = read.PartEnd;  // a part that no line starts in moves nothing
-    Str255 unused;
+    NameText unused;
     PassHead(*run.Ahead, unused);
     if (!end.AtStop) {
       // The data end in this part. Parts after it are dropped with the readers that read
@@ -343,9 +344,9 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
   run.ListDone = false;
 
   if (argument != nullptr) {
-    run.SourceName = CutTo<33>(argument);  // callers rely on the cut at 33
+    run.SourceName = CutTo<MaxNameLength>(argument);  // whole, as far as any system takes it
     if (!run.SourceName.Empty() && run.SourceName.Chars[0] == '@') {
-      run.ListName = CutTo<33>(run.SourceName.View().substr(1));
+      run.ListName = CutTo<MaxNameLength>(run.SourceName.View().substr(1));
       OpenForReading(rt, run.ListFile, run.ListName);
       if (TakeResult(rt) != 0) Abort(run, run.SourceName);
       run.MoreSources = true;
@@ -364,7 +365,7 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
       PrintLine(run, "No PRG files found to process, Program aborted");
       StopProgram(rt, StatusRefused);
     }
-    run.SourceName = run.Search.Name;  // whole
+    run.SourceName = run.Search.Name;
   }
 
   PrintLine(run, Banner);
@@ -376,7 +377,7 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
   if (threads && MayReadAhead(run)) StartThreads(run, host);
   if (run.Ahead != nullptr) {
     NameFiles(*run.Ahead, &run.SourceName, 1);
-    Str255 unused;
+    NameText unused;
     FillWindow(run, unused);
   }
 

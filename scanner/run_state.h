@@ -18,11 +18,11 @@ inline constexpr uint32_t NoSourceSlot = UINT32_MAX;
 struct RunState {
   Runtime Rt;
 
-  // As given: the argument and a list entry keep their first 33 characters, a name found by the
-  // search is whole (up to 255), since the file system gave it so.
-  Str255 SourceName;
-  BoundedString<33> ListName;     // the argument without its "@"
-  BoundedString<33> DisplayName;  // lower-cased, first letter capitalised; cut to 33
+  // As given, whole: the argument, a list entry or a name found by the search (a name of more
+  // than 4,096 bytes keeps its first 4,096, which no system opens).
+  NameText SourceName;
+  NameText ListName;     // the argument without its "@"
+  NameText DisplayName;  // lower-cased, first letter capitalised
   // 64 bits, so that no source or run is long enough to wrap them.
   uint64_t TotalLines = 0;
   uint64_t FileLines = 0;  // also the number of the line just read
@@ -57,7 +57,7 @@ struct RunState {
   FailureNumber NamesFailure = 0;
   SourcePlace NamesFailurePlace{};
   bool AheadHasNext = false;  // the source after the current one, named to the readers
-  Str255 AheadNext;
+  NameText AheadNext;
 
   ParsedLine Parsed;
   DeclList List;
@@ -66,7 +66,7 @@ struct RunState {
   uint32_t SourceSlot = NoSourceSlot;
   OrderCursor Order;  // the report's walk through the sorted list
 
-  Str255 ReportName;  // the first source's name with the extension FUN, whole
+  ReportNameText ReportName;  // the first source's name with the extension FUN, whole
   TextFile ReportFile;
   bool ReportCreated = false;
   // The file that ReportName named when it was fixed, and whether the run has read it.

@@ -133,8 +133,12 @@ TEST(BlockEdgeTest, LargeSourceThroughAPipe) {
 // there makes the standard input a source, which then reads from byte 128 to the end; the list
 // goes on with the names still in its buffer and finds nothing more after them.
 TEST(SharedStandardInputTest, ListAndSourceSplitItAtByte128) {
-  const std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EX";  // 33 characters
-  const std::string longDisplay = "Abcdefghijklmnopqrstuvwxyz.prg_ex";
+  // A long entry fills the piece up to the last name.
+  auto longName = [](size_t last) {
+    std::string name = "C";
+    name.append(128 - 2 - 7 - 2 - last - 5, 'x');
+    return name + ".PRG";
+  };
   // The rest of the standard input after the list's piece: a source of its own.
   const std::string rest = NumberedSource(30, {{1, "FUNCTION Shared"}, {30, "PROC Rest"}});
   struct Case {
@@ -145,22 +149,19 @@ TEST(SharedStandardInputTest, ListAndSourceSplitItAtByte128) {
     int exitCode;
     std::string report;  // of ".FUN", when the run gets there
   };
-  // An entry cut to 33 whose skipped rest fills the piece up to the last name.
-  auto filled = [&](size_t last) {
-    return "\r\nB.PRG\r\n" + longName + std::string(128 - 2 - 7 - 33 - 2 - last, 'x') + "\r\n";
-  };
+  auto filled = [&](size_t last) { return "\r\nB.PRG\r\n" + longName(last) + "\r\n"; };
+  const std::string long7 = longName(7), long3 = longName(3);
   const Case cases[] = {
       {"the piece ends with the list's last line end", filled(7) + "A.PRG\r\n", rest,
-       Progress("", 30) + Progress("B.prg", 3) + Progress(longDisplay, 1) +
+       Progress("", 30) + Progress("B.prg", 3) + Progress(DisplayOf(long7), 1) +
            Progress("A.prg", 2) + Totals(36, 6),
        0,
        ReportOf({ReportLine("Alpha", "A.prg", 1, 'F'), ReportLine("Aux", "A.prg", 2, 'P'),
-                 ReportLine("Beta", "B.prg", 3, 'P'),
-                 ReportLine("Cut", longDisplay.substr(0, 24), 1, 'F'),
+                 ReportLine("Beta", "B.prg", 3, 'P'), ReportLine("Long", DisplayOf(long7), 1, 'F'),
                  ReportLine("Rest", "", 30, 'P'), ReportLine("Shared", "", 1, 'F')})},
       // The source took the rest of the name: its first line is "RG".
       {"a name cut at byte 128", filled(3) + "A.P", "RG\r\nFUNCTION Shared\r\n",
-       Progress("", 2) + Progress("B.prg", 3) + Progress(longDisplay, 1) + Aborted("A.P"), 1,
+       Progress("", 2) + Progress("B.prg", 3) + Progress(DisplayOf(long3), 1) + Aborted("A.P"), 1,
        ""},
   };
   for (const Case& c : cases) {
@@ -170,7 +171,8 @@ TEST(SharedStandardInputTest, ListAndSourceSplitItAtByte128) {
       Sandbox box;
       WriteFile(box, "A.PRG", DosText({"FUNCTION Alpha", "PROC Aux"}));
       WriteFile(box, "B.PRG", DosText({"* nothing declared", "RETURN", "PROCEDURE Beta"}));
-      WriteFile(box, longName, DosText({"FUNCTION Cut"}));
+      WriteFile(box, long7, DosText({"FUNCTION Long"}));
+      WriteFile(box, long3, DosText({"FUNCTION Long"}));
       RunOptions options = WithArgs({"@"}).FeedInput(c.piece + c.tail);
       // A disk file as the standard input is still read in pieces of 128.
       if (fromFile) {

@@ -68,6 +68,15 @@ bool IsFailureLine(std::string_view text, std::string_view number) {
 
 std::string Head() { return std::string(BannerLine) + std::string(CapacityMark); }
 
+std::string DisplayOf(std::string_view name) {
+  std::string display(name);
+  for (char& c : display)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (!display.empty() && display[0] >= 'a' && display[0] <= 'z')
+    display[0] = static_cast<char>(display[0] - 32);
+  return display;
+}
+
 std::string Opening(std::string_view displayName) {
   return "* * * Processing file -> " + std::string(displayName);
 }

@@ -17,6 +17,9 @@ inline constexpr std::string_view ReportHeadings = "  ***** Function/Procedure X
 
 // The banner and the capacity line, as every run that gets started prints them.
 std::string Head();
+// How the tool shows a source named Name: lower-cased, its first letter capitalised when it is
+// a plain letter. ASCII names only: the tests of code page 437 spell their displays out.
+std::string DisplayOf(std::string_view name);
 // "* * * Processing file -> " and the display name: the open progress line.
 std::string Opening(std::string_view displayName);
 // A complete progress line.

@@ -1,8 +1,10 @@
-// How a source is read: DOS line ends, Ctrl-Z, lines longer than 133 characters, sources
-// without a final line end, and the same rules on the standard input.
+// How a source is read: line ends of every kind (CR LF, CR alone, LF alone), Ctrl-Z, lines
+// longer than 133 characters, sources without a final line end, a byte-order mark, and the same
+// rules on the standard input.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/console_text.h"
@@ -26,19 +28,31 @@ struct Case {
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
 
-// A text whose CR falls on the last byte of a read of Piece bytes and whose LF opens the next.
-std::string LineEndAcross(size_t piece) {
+// A text whose first line end (End) starts on the last byte of a read of Piece bytes: a CR LF
+// across the two reads, an LF ending the first, an LF CR across them.
+std::string LineEndAcross(size_t piece, std::string_view end = "\r\n") {
   std::string first = "FUNCTION Before ";
   first.resize(piece - 1, 'x');
-  return first + "\r\nPROC After\r\n";
+  return first + std::string(end) + "PROC After" + std::string(end);
 }
 
 std::vector<Case> Cases() {
   return {
       {"CR LF", "FUNCTION A\r\nPROC B\r\n", 2, {{"A", 1, 'F'}, {"B", 2, 'P'}}},
-      {"lone LF is an ordinary character", "FUNCTION A\nPROC B\n", 1, {{"A\nPROC", 1, 'F'}}},
-      {"LF after a line end starts the next line", "FUNCTION A\r\n\nPROC B\r\n", 2,
-       {{"A", 1, 'F'}}},
+      {"LF ends a line", "FUNCTION A\nPROC B\n", 2, {{"A", 1, 'F'}, {"B", 2, 'P'}}},
+      {"a name on line 1 without ( keeps no LF", "PROCEDURE Init\nFUNCTION Main\n", 2,
+       {{"Init", 1, 'P'}, {"Main", 2, 'F'}}},
+      {"LF after a line end is an empty line", "FUNCTION A\r\n\nPROC B\r\n", 3,
+       {{"A", 1, 'F'}, {"B", 3, 'P'}}},
+      {"LF CR is two line ends", "FUNCTION A\n\rPROC B\n\r", 4, {{"A", 1, 'F'}, {"B", 3, 'P'}}},
+      {"CR LF lines edited with LF ones", "FUNCTION A\r\nPROC B\nFUNC C\r\n\nPROC D\r\n", 5,
+       {{"A", 1, 'F'}, {"B", 2, 'P'}, {"C", 3, 'F'}, {"D", 5, 'P'}}},
+      {"byte-order mark at the start", "\xEF\xBB\xBF" "FUNCTION First\r\nPROC Next\r\n", 2,
+       {{"First", 1, 'F'}, {"Next", 2, 'P'}}},
+      {"byte-order mark later is text", "PROC A\n\xEF\xBB\xBF" "FUNCTION Hidden\n", 2,
+       {{"A", 1, 'P'}}},
+      {"a colon ends the name", "function GetCount: Integer;\nfunction GetCount;\n", 2,
+       {{"GetCount", 1, 'F'}, {"GetCount", 2, 'F'}}},
       {"lone CR ends a line", "FUNCTION A\rPROC B", 2, {{"A", 1, 'F'}, {"B", 2, 'P'}}},
       {"CR CR LF gives an empty line", "FUNCTION A\r\r\nPROC B\r\n", 3,
        {{"A", 1, 'F'}, {"B", 3, 'P'}}},
@@ -61,12 +75,20 @@ std::vector<Case> Cases() {
       {"exactly 133", Spaces(123) + "FUNCTION X\r\nPROC Y\r\n", 2, {{"X", 1, 'F'}, {"Y", 2, 'P'}}},
       {"134: the name falls off", Spaces(124) + "FUNCTION X\r\nPROC Y\r\n", 2,
        {{"", 1, 'F'}, {"Y", 2, 'P'}}},
-      {"300 characters in LF-ended lines are one line",
-       "FUNCTION Wide\n" + std::string(286, 'y'), 1, {{"Wide\n" + std::string(15, 'y'), 1, 'F'}}},
+      {"a long LF line skipped to its LF", "FUNCTION Wide " + std::string(286, 'y') + "\nPROC N\n",
+       2, {{"N", 2, 'P'}, {"Wide", 1, 'F'}}},
       {"CR LF across a 128-byte piece", LineEndAcross(128), 2,
        {{"After", 2, 'P'}, {"Before", 1, 'F'}}},
       {"CR LF across a 64 KiB block", LineEndAcross(65536), 2,
        {{"After", 2, 'P'}, {"Before", 1, 'F'}}},
+      {"LF ending a 128-byte piece", LineEndAcross(128, "\n"), 2,
+       {{"After", 2, 'P'}, {"Before", 1, 'F'}}},
+      {"LF ending a 64 KiB block", LineEndAcross(65536, "\n"), 2,
+       {{"After", 2, 'P'}, {"Before", 1, 'F'}}},
+      {"LF CR across a 128-byte piece", LineEndAcross(128, "\n\r"), 4,
+       {{"After", 3, 'P'}, {"Before", 1, 'F'}}},
+      {"LF CR across a 64 KiB block", LineEndAcross(65536, "\n\r"), 4,
+       {{"After", 3, 'P'}, {"Before", 1, 'F'}}},
   };
 }
 

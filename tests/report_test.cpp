@@ -110,21 +110,23 @@ TEST(ReportTest, NameOfTheReport) {
       {long33, "", "Abcdefghijklmnopqrstuvwxyz0123456", long33 + ".FUN"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "", "Abcdefghijklmnopqrstuvwxyz0123",
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123.FUN"},
+      // A dotted folder far from the file's own name: the report still lands beside it.
+      {"a.d/" + std::string(70, 'x') + "/MAIN", "a.d/" + std::string(70, 'x'),
+       "A.d/" + std::string(70, 'x') + "/main", "a.d/" + std::string(70, 'x') + "/MAIN.FUN"},
   };
   for (const Case& c : cases) {
     if (SkipCaseOnWindows(c.source, c.onWindows)) continue;
     SCOPED_TRACE(c.source);
     Sandbox box;
-    if (!c.dir.empty()) MakeDir(box, c.dir);
+    if (!c.dir.empty()) MakeDirs(box, c.dir);
     WriteFile(box, c.source, DosText({"PROC P"}));
     RunResult run = RunTool(box, WithArgs({c.source}));
     ExpectRun(run, Head() + Progress(c.display, 1) + Totals(1, 1), 0);
     ASSERT_TRUE(Exists(box, c.report));
-    // The report's file column keeps 24 characters of the display name.
-    EXPECT_EQ(ReadFile(box, c.report),
-              ReportOf({ReportLine("P", c.display.substr(0, 24), 1, 'P')}));
+    // The report's file column shows the display name whole.
+    EXPECT_EQ(ReadFile(box, c.report), ReportOf({ReportLine("P", c.display, 1, 'P')}));
     // Nothing else was created.
-    std::vector<std::string> expected{c.dir.empty() ? c.source : c.dir};
+    std::vector<std::string> expected{c.dir.empty() ? c.source : c.dir.substr(0, c.dir.find('/'))};
     if (c.report.find('/') == std::string::npos) expected.push_back(c.report);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListDir(box), expected);

@@ -187,6 +187,19 @@ void MakeDir(const Sandbox& box, std::string_view name) {
   if (::mkdir(path.c_str(), 0755) != 0) ADD_FAILURE() << Errno(("mkdir " + path).c_str());
 }
 
+void MakeDirs(const Sandbox& box, std::string_view path) {
+  for (size_t slash = path.find('/'); slash != std::string_view::npos;
+       slash = path.find('/', slash + 1)) {
+    if (slash == 0) continue;
+    const std::string dir = box.Path(path.substr(0, slash));
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+      ADD_FAILURE() << Errno(("mkdir " + dir).c_str());
+  }
+  const std::string dir = box.Path(path);
+  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    ADD_FAILURE() << Errno(("mkdir " + dir).c_str());
+}
+
 bool Exists(const Sandbox& box, std::string_view name) {
   struct stat st;
   return ::lstat(box.Path(name).c_str(), &st) == 0;

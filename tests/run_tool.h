@@ -29,6 +29,8 @@ struct Sandbox {
 // Files inside a sandbox, named relative to it. Failures are test failures.
 void WriteFile(const Sandbox& box, std::string_view name, std::string_view bytes);
 void MakeDir(const Sandbox& box, std::string_view name);
+// Every directory of Path that is missing, as mkdir -p makes them.
+void MakeDirs(const Sandbox& box, std::string_view path);
 bool Exists(const Sandbox& box, std::string_view name);
 std::string ReadFile(const Sandbox& box, std::string_view name);
 // The names in a directory of the sandbox ("" for the sandbox itself), sorted.

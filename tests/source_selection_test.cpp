@@ -84,9 +84,8 @@ TEST(SearchModeTest, MatchesALastDotAndPrgInAnyCase) {
 }
 
 // The search hands over names as long as the file system keeps them. A name longer than 33
-// characters is opened whole (a file of its first 33 characters is not read instead), the
-// report is named after it whole, and only the display name is cut: 33 characters on the
-// console, 24 in the report.
+// characters is opened whole (a file of its first 33 characters is not read instead), and the
+// console, the report's name and its file column show it whole.
 TEST(SearchModeTest, LongNamesFoundAreKeptWhole) {
   const std::string long40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.PRG";
   const std::string long255 = std::string(251, 'N') + ".PRG";
@@ -97,13 +96,10 @@ TEST(SearchModeTest, LongNamesFoundAreKeptWhole) {
     const std::string decoy = DosText({"FUNCTION Decoy"});
     WriteFile(box, name, DosText({"FUNCTION Whole"}));
     WriteFile(box, cut, decoy);
-    std::string display = name.substr(0, 33);
-    for (char& c : display) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    display[0] = name[0];
+    const std::string display = DisplayOf(name);
     const std::string report = name.substr(0, name.size() - 3) + "FUN";
     ExpectRun(RunTool(box, {}), Head() + Progress(display, 1) + Totals(1, 1), 0);
-    EXPECT_EQ(ReadFile(box, report),
-              ReportOf({ReportLine("Whole", display.substr(0, 24), 1, 'F')}));
+    EXPECT_EQ(ReadFile(box, report), ReportOf({ReportLine("Whole", display, 1, 'F')}));
     std::vector<std::string> files = {cut, name, report};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(ListDir(box), files);
@@ -121,15 +117,53 @@ TEST(SingleFileModeTest, ReadsOnlyTheNamedFile) {
   EXPECT_FALSE(Exists(box, "A.FUN"));
 }
 
-TEST(SingleFileModeTest, ArgumentCutTo33Characters) {
-  Sandbox box;
-  const std::string kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EX";  // 33 characters
-  WriteFile(box, kept, DosText({"FUNCTION Long"}));
-  RunResult run = RunTool(box, WithArgs({kept + "TRA_TAIL"}));
-  ExpectRun(run, Head() + Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + Totals(1, 1), 0);
-  // The entry keeps 24 characters of the display name, which widens its line.
-  EXPECT_EQ(ReadFile(box, "ABCDEFGHIJKLMNOPQRSTUVWXYZ.FUN"),
-            ReportOf({"Long                  Abcdefghijklmnopqrstuvwx      1  F\r\n"}));
+// A relative path of Length bytes ending in Leaf, in folders of up to 100 characters.
+std::string DeepPath(size_t length, const std::string& leaf) {
+  std::string path;
+  char letter = 'a';
+  while (length - leaf.size() - path.size() > 101) {
+    path += std::string(100, letter) + "/";
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+  }
+  const size_t last = length - leaf.size() - path.size();  // 1 to 101, its slash included
+  if (last > 1) path += std::string(last - 1, 'z') + "/";
+  return path.size() + leaf.size() < length ? "Z" + path + leaf : path + leaf;
+}
+
+// The argument and each list entry are names whole, up to 4,096 bytes: the console, the report
+// beside the source and the report's file column show them whole. A name of more than 4,096
+// bytes keeps its first 4,096, which the system refuses (as it refuses the whole name).
+TEST(WholeNamesTest, ArgumentsAndListEntries) {
+  struct Case {
+    std::string name;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123.PRG", true},  // 34
+      {DeepPath(300, "Deep.PRG"), true},
+      {DeepPath(4100, "Deep.PRG"), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.name.size() == 34 || c.name.size() == 300 || c.name.size() == 4100);
+    for (bool listed : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.name.size()) + (listed ? " in a list" : " as the argument"));
+      Sandbox box;
+      const size_t slash = c.name.rfind('/');
+      if (c.opens && slash != std::string::npos) MakeDirs(box, c.name.substr(0, slash));
+      if (c.opens) WriteFile(box, c.name, DosText({"FUNCTION Deep"}));
+      WriteFile(box, c.name.substr(0, 33), DosText({"FUNCTION Cut"}));
+      WriteFile(box, "LIST.LST", c.name + "\n");
+      RunResult run = RunTool(box, WithArgs({listed ? "@LIST.LST" : c.name}));
+      if (!c.opens) {
+        ExpectRun(run, Head() + Aborted(c.name.substr(0, 4096)), 1);
+        continue;
+      }
+      const std::string display = DisplayOf(c.name);
+      ExpectRun(run, Head() + Progress(display, 1) + Totals(1, 1), 0);
+      const std::string report = c.name.substr(0, c.name.size() - 3) + "FUN";
+      EXPECT_EQ(ReadFile(box, report), ReportOf({ReportLine("Deep", display, 1, 'F')}));
+    }
+  }
 }
 
 TEST(SingleFileModeTest, EmptyArgumentReadsStandardInput) {
@@ -208,13 +242,18 @@ TEST(ListModeTest, Entries) {
       {"empty list", "", in + Totals(1, 1), 0},
       {"Ctrl-Z only", "\x1a", in + Totals(1, 1), 0},
       {"data after Ctrl-Z unread", "A.PRG\r\n\x1a" "B.PRG\r\n", a + Totals(2, 2), 0},
-      {"entry cut to 33, rest of its line skipped",
-       DosText({"ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EXTRA_TAIL", "B.PRG"}),
-       Progress("Abcdefghijklmnopqrstuvwxyz.prg_ex", 1) + b + Totals(4, 2), 0},
+      {"an entry is whole", DosText({"ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EXTRA_TAIL", "B.PRG"}),
+       Aborted("ABCDEFGHIJKLMNOPQRSTUVWXYZ.PRG_EXTRA_TAIL"), 1},
       {"spaces kept", DosText({" A.PRG ", "B.PRG"}), Progress(" a.prg ", 1) + b + Totals(4, 2), 0,
        WindowsDropsTrailingSpacesAndDots},
-      {"lone LF is part of the name", "A.PRG\nB.PRG\n", Aborted("A.PRG\nB.PRG\n"), 1},
+      {"LF ends an entry", "A.PRG\nB.PRG\n", a + b + Totals(5, 3), 0},
       {"lone CR ends an entry", "A.PRG\rB.PRG", a + b + Totals(5, 3), 0},
+      {"LF CR is two line ends: an empty entry between", "A.PRG\n\rB.PRG", a + in + b + Totals(6, 4),
+       0},
+      {"a list from find", "./A.PRG\n./B.PRG\n",
+       Progress("./a.prg", 2) + Progress("./b.prg", 3) + Totals(5, 3), 0},
+      {"byte-order mark before the first entry", "\xEF\xBB\xBF" "A.PRG\r\nB.PRG\r\n",
+       a + b + Totals(5, 3), 0},
   };
   for (const Case& c : cases) {
     if (SkipCaseOnWindows(c.what, c.onWindows)) continue;

@@ -91,17 +91,21 @@ TEST(WindowsTest, ReportNamedLikeASourceInAnotherCaseIsRefused) {
   EXPECT_EQ(ReadFile(box, "A.FUN"), source);
 }
 
-// The whole argument reaches the run driver, which keeps its first 33 characters; a command
+// The whole argument reaches the run driver, which keeps it whole up to 4,096 bytes; a command
 // line of 1,024 bytes or more was once taken as no name at all, so the standard input was read.
-TEST(LongArgumentTest, KeepsItsFirst33Characters) {
+// A name longer than the classic 260 characters of a Windows path opens there too.
+TEST(LongArgumentTest, KeptWholeUpTo4096Bytes) {
   const std::string missing = "NOFILE-0123456789abcdefghijklmnopqrstuvwxyz";
-  const std::string source = "SOURCE_NAME_OF_THIRTY_THREE_C.PRG";  // 33 characters
+  // A source 300 characters deep: folders of 60, then the file.
+  std::string deep;
+  for (char c : {'a', 'b', 'c', 'd'}) deep += std::string(60, c) + "/";
+  const std::string folder = deep.substr(0, deep.size() - 1);
+  deep += std::string(300 - deep.size() - 4, 'S') + ".PRG";
   struct Case {
     const char* what;
     std::string argument;
     std::string console;
     int exitCode;
-    std::vector<std::string> files;  // the sandbox afterwards, sorted
   };
   // Prefix, then Filler repeated, to Length characters.
   auto text = [](std::string prefix, const std::string& filler, size_t length) {
@@ -111,22 +115,25 @@ TEST(LongArgumentTest, KeepsItsFirst33Characters) {
   };
   const Case cases[] = {
       {"1,100 characters naming no file", text("", missing, 1100),
-       Head() + Aborted(text("", missing, 33)), 1, {}},
+       Head() + Aborted(text("", missing, 1100)), 1},
       {"a list of 1,100 characters that is not there", text("@", missing, 1100),
-       Aborted(text("@", missing, 33)), 1, {}},
-      {"1,024 characters naming a source", text(source, "-tail", 1024),
-       Head() + Progress("Source_name_of_thirty_three_c.prg", 1) + Totals(1, 1), 0,
-       {"SOURCE_NAME_OF_THIRTY_THREE_C.FUN", source}},
-      {"8,000 characters naming a source", text(source, "-tail", 8000),
-       Head() + Progress("Source_name_of_thirty_three_c.prg", 1) + Totals(1, 1), 0,
-       {"SOURCE_NAME_OF_THIRTY_THREE_C.FUN", source}},
+       Aborted(text("@", missing, 1100)), 1},
+      {"8,000 characters: the first 4,096 are no file", text("", missing, 8000),
+       Head() + Aborted(text("", missing, 4096)), 1},
+      {"300 characters naming a source", deep, Head() + Progress(DisplayOf(deep), 1) + Totals(1, 1),
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
-    if (!c.files.empty()) WriteFile(box, source, DosText({"FUNCTION Found"}));
+    MakeDirs(box, folder);
+    WriteFile(box, deep, DosText({"FUNCTION Found"}));
     ExpectRun(RunTool(box, WithArgs({c.argument})), c.console, c.exitCode);
-    EXPECT_EQ(ListDir(box), c.files);
+    const std::string report = deep.substr(0, deep.size() - 3) + "FUN";
+    EXPECT_EQ(Exists(box, report), c.exitCode == 0);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(box, report), ReportOf({ReportLine("Found", DisplayOf(deep), 1, 'F')}));
+    }
   }
 }
 

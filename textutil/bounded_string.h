@@ -1,14 +1,16 @@
-// BoundedString: a string of at most N characters (1 to 255), held inline as a length and the
-// characters, so that no string of the scanner ever touches the heap. A longer value is stored
-// only through CutTo (or CutFrom), which keeps its first N characters without error. Comparison
-// runs over the unsigned 8-bit codes and orders a prefix before the longer string; there is no
-// case folding in it.
+// BoundedString: a string of at most N characters, held inline as a length and the characters,
+// so that no string of the scanner ever touches the heap. The texts of the scanner hold at most
+// 255; file names are the one longer kind (NameText, up to 4,096 bytes). A longer value is
+// stored only through CutTo (or CutFrom), which keeps its first N characters without error.
+// Comparison runs over the unsigned 8-bit codes and orders a prefix before the longer string;
+// there is no case folding in it.
 #pragma once
 
 #include <compare>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 // Three-way comparison of two texts on their unsigned 8-bit codes; a prefix is less.
 inline std::strong_ordering CompareText(std::string_view a, std::string_view b) {
@@ -20,10 +22,12 @@ inline std::strong_ordering CompareText(std::string_view a, std::string_view b) 
 
 template <int N>
 struct BoundedString {
-  static_assert(N >= 1 && N <= 255, "a bounded string holds 1 to 255 characters");
+  static_assert(N >= 1 && N <= 65535, "a bounded string holds 1 to 65,535 characters");
   static constexpr int Capacity = N;
+  // A text of the scanner keeps its length in one byte, as it always has.
+  using LengthType = std::conditional_t<(N <= 255), uint8_t, uint16_t>;
 
-  uint8_t Length = 0;
+  LengthType Length = 0;
   char Chars[N];  // only the first Length characters are meaningful
 
   BoundedString() = default;
@@ -54,7 +58,7 @@ struct BoundedString {
     size_t room = static_cast<size_t>(N - Length);
     size_t n = text.size() < room ? text.size() : room;
     if (n != 0) std::memcpy(Chars + Length, text.data(), n);
-    Length = static_cast<uint8_t>(Length + n);
+    Length = static_cast<LengthType>(Length + n);
   }
   bool Full() const { return Length == N; }
   bool Empty() const { return Length == 0; }
@@ -66,7 +70,7 @@ struct BoundedString {
 
  private:
   void Set(const char* text, size_t length) {
-    Length = static_cast<uint8_t>(length);
+    Length = static_cast<LengthType>(length);
     if (length != 0) std::memcpy(Chars, text, length);
   }
 };
@@ -80,6 +84,15 @@ BoundedString<N> CutTo(std::string_view text) {
 }
 
 using Str255 = BoundedString<255>;
+
+// A file name as the run keeps it: whole up to this many bytes, the longest path Linux takes
+// and more than Windows takes in its long form; a longer one keeps its first 4,096 and then
+// fails to open as any name the system refuses.
+inline constexpr int MaxNameLength = 4096;
+using NameText = BoundedString<MaxNameLength>;
+// A name with its extension replaced may be a few characters longer than the name: it is
+// never cut, so that a report is never written under another file's name.
+using ReportNameText = BoundedString<MaxNameLength + 8>;
 
 template <int N, int M>
 bool operator==(const BoundedString<N>& a, const BoundedString<M>& b) {

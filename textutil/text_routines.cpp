@@ -1,4 +1,4 @@
-// The text routines: padding, the n-th word, tab expansion and the extension of a DOS file name.
+// The text routines: padding, the n-th word, tab expansion and the extension of a file name.
 // Each writes its result straight into the returned string in one pass over its argument.
 #include "textutil/text_routines.h"
 
@@ -13,14 +13,13 @@ std::string_view CutTo255(std::string_view text) {
 }
 
 // Whether PathName has an extension, and at which position (from 1) its dot stands. A backslash
-// or a slash after the dot puts the dot in a directory part (the slash separates directories on
-// today's hosts, the backslash on DOS and Windows); only the 64 characters that follow the dot
-// are looked at, so a separator farther on goes unseen.
-bool FindExtensionDot(std::string_view pathName, uint16_t& dotPos) {
+// or a slash anywhere after the dot puts the dot in a directory part (the slash separates
+// directories on today's hosts, the backslash on DOS and Windows), however deep the path.
+bool FindExtensionDot(std::string_view pathName, size_t& dotPos) {
   const size_t dot = pathName.rfind('.');
-  dotPos = dot == std::string_view::npos ? 0 : static_cast<uint16_t>(dot + 1);
+  dotPos = dot == std::string_view::npos ? 0 : dot + 1;
   if (dotPos == 0) return false;
-  return pathName.substr(dotPos, 64).find_first_of("\\/") == std::string_view::npos;
+  return pathName.find_first_of("\\/", dotPos) == std::string_view::npos;
 }
 
 }  // namespace
@@ -92,10 +91,9 @@ Str255 ExpandTabs(std::string_view text, uint8_t tabSize) {
   return result;
 }
 
-Str255 ReplaceExtension(std::string_view pathName, std::string_view extension) {
-  pathName = CutTo255(pathName);
-  uint16_t dotPos = 0;
-  Str255 result;
+ReportNameText ReplaceExtension(std::string_view pathName, std::string_view extension) {
+  size_t dotPos = 0;
+  ReportNameText result;
   if (FindExtensionDot(pathName, dotPos)) {
     result.CutFrom(pathName.substr(0, dotPos));
   } else {

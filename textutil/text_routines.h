@@ -1,7 +1,7 @@
 // The text routines of the scanner: padding to a column, the n-th word under a delimiter set,
-// tab expansion, and forcing the extension of a DOS file name. Each takes its texts by value
-// (a text longer than 255 characters is cut to 255 first), keeps no state, never allocates and
-// returns a new string of capacity 255 that the caller may cut further.
+// tab expansion, and forcing the extension of a file name. Each takes its texts by value (a
+// text longer than 255 characters is cut to 255 first; a file name is taken whole), keeps no
+// state, never allocates and returns a new string that the caller may cut further.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,7 @@ Str255 NthWord(uint8_t wordNumber, std::string_view text, const CharSet& delimit
 // 255 characters. Tab size 0 gives the empty text.
 Str255 ExpandTabs(std::string_view text, uint8_t tabSize);
 
-// PathName with its extension (the text after the last dot that no backslash or slash follows
-// within 64 characters) replaced by Extension, or with "." and Extension appended; cut at 255.
-Str255 ReplaceExtension(std::string_view pathName, std::string_view extension);
+// PathName with its extension (the text after the last dot that no backslash or slash follows)
+// replaced by Extension, or with "." and Extension appended. A name routine rather than a text
+// routine: the name is taken whole, up to the longest name the run keeps, and so is the result.
+ReportNameText ReplaceExtension(std::string_view pathName, std::string_view extension);

@@ -173,11 +173,12 @@ TEST(ReplaceExtensionTest, Table) {
       {"v1.0/A.PRG", "FUN", "v1.0/A.FUN"},
       {"SUB.DIR\\MAIN.PRG", "FUN", "SUB.DIR\\MAIN.FUN"},
       {"A.B:C", "FUN", "A.FUN"},
+      // A backslash or slash however far after the dot puts it in a directory part.
       {Cat({"X.", Repeat('y', 63), "\\Z"}), "FUN", Cat({"X.", Repeat('y', 63), "\\Z.FUN"})},
-      // A backslash or slash 65 characters after the dot is not seen.
-      {Cat({"X.", Repeat('y', 64), "\\Z"}), "FUN", "X.FUN"},
-      {Cat({"X.", Repeat('y', 63), "/Z"}), "FUN", Cat({"X.", Repeat('y', 63), "/Z.FUN"})},
-      {Cat({"X.", Repeat('y', 64), "/Z"}), "FUN", "X.FUN"},
+      {Cat({"X.", Repeat('y', 64), "\\Z"}), "FUN", Cat({"X.", Repeat('y', 64), "\\Z.FUN"})},
+      {Cat({"a.", Repeat('y', 70), "/MAIN"}), "FUN", Cat({"a.", Repeat('y', 70), "/MAIN.FUN"})},
+      {Cat({"X.", Repeat('y', 3000), "/Z.PRG"}), "FUN",
+       Cat({"X.", Repeat('y', 3000), "/Z.FUN"})},
       {"", "FUN", ".FUN"},
       {".PRG", "FUN", ".FUN"},
       {".", "FUN", ".FUN"},
@@ -185,13 +186,15 @@ TEST(ReplaceExtensionTest, Table) {
       {"MAIN", "", "MAIN."},
       {"main.prg", "fUn", "main.fUn"},
       {"MAIN.PRG", ".X", "MAIN..X"},
-      {Repeat('n', 253), "FUN", Cat({Repeat('n', 253), ".F"})},
-      {Repeat('n', 254), "FUN", Cat({Repeat('n', 254), "."})},
-      {k255, "FUN", k255},
+      // A name is taken whole and never cut: a report named after a cut name would be
+      // another file.
+      {Repeat('n', 253), "FUN", Cat({Repeat('n', 253), ".FUN"})},
+      {k255, "FUN", Cat({k255, ".FUN"})},
       {Cat({Repeat('n', 250), ".PRG"}), "FUN", Cat({Repeat('n', 250), ".FUN"})},
-      // The backslash at 256 lies beyond the name, so the dot at 201 starts the extension.
       {Cat({Repeat('n', 200), ".", Repeat('e', 54), "\\Z"}), "FUN",
-       Cat({Repeat('n', 200), ".FUN"})},
+       Cat({Repeat('n', 200), ".", Repeat('e', 54), "\\Z.FUN"})},
+      {Repeat('n', 4096), "FUN", Cat({Repeat('n', 4096), ".FUN"})},
+      {Cat({Repeat('d', 4088), ".PRG"}), "FUN", Cat({Repeat('d', 4088), ".FUN"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Cat({Show(c.pathName), " with ", Show(c.extension)}));
