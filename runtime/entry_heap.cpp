@@ -37,16 +37,3 @@ void* HeapTakeUnits(EntryHeap& heap, size_t unit, size_t want, size_t& units) {
   if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, unit);
   return nullptr;
 }
-
-void* HeapTake(EntryHeap& heap, size_t size) {
-  const uint64_t charge = HeapCharge(size);
-  if (heap.Platform != nullptr && heap.Budget >= charge) {
-    void* block = heap.Platform->AllocateBlock(size);
-    if (block != nullptr) {
-      heap.Budget -= charge;
-      return block;
-    }
-  }
-  if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, size);
-  return nullptr;
-}

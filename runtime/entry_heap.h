@@ -33,9 +33,3 @@ uint64_t MeasureHeap(EntryHeap& heap, Host& host);
 // block of a run takes the budget to its last unit. Nothing (Units 0) after the hook has been
 // told, when not even one unit can be had.
 void* HeapTakeUnits(EntryHeap& heap, size_t unit, size_t want, size_t& units);
-// A block of exactly Size bytes for something kept beside the entries (a long name), charged
-// as the system's allocator spends it: Size and its bookkeeping, rounded up to 16 bytes.
-// Nothing after the hook has been told.
-void* HeapTake(EntryHeap& heap, size_t size);
-// What HeapTake charges for Size bytes.
-constexpr uint64_t HeapCharge(size_t size) { return (uint64_t{size} + 8 + 15) / 16 * 16; }

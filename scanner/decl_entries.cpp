@@ -41,11 +41,10 @@ uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint
   if (run.SourceSlot == NoSourceSlot) {
     unsigned char* memory = TakeSlot(run, run.SourceSlot);
     const std::string_view display = run.DisplayName;
-    char* far = nullptr;
+    const char* far = nullptr;
     if (display.size() > SourceRecord::InlineChars) {
-      far = static_cast<char*>(HeapTake(run.Heap, display.size()));
+      far = AddName(run.List, run.Heap, display);
       if (far == nullptr) StopOutOfMemory(run);
-      std::memcpy(far, display.data(), display.size());
     }
     const SourceRecord record = MakeSourceRecord(display, far);
     std::memcpy(memory, &record, sizeof record);

@@ -204,28 +204,53 @@ void SiftDown(OrderCursor& cursor, const DeclList& list, uint32_t at) {
 
 }  // namespace
 
-unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
+namespace {
+
+// The last block when it has Need free slots, or a new one; nullptr after the heap's hook has
+// been told that memory has run out.
+DeclBlock* BlockWithRoom(DeclList& list, EntryHeap& heap, uint32_t need) {
   DeclBlock* block = list.BlockCount == 0 ? nullptr : &list.Blocks[list.BlockCount - 1];
-  if (block == nullptr || block->SlotCount == block->Capacity) {
-    if (list.LastBlockTaken || list.BlockCount == MaxBlocks) {
-      if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, EntryCost);
-      return nullptr;
-    }
-    size_t units = 0;
-    const uint32_t slots = uint32_t{1} << list.Shift;
-    void* memory = HeapTakeUnits(heap, EntryCost, slots, units);
-    if (memory == nullptr) return nullptr;
-    block = &list.Blocks[list.BlockCount++];
-    // Keys first, at the block's own alignment; the slots need none.
-    block->Keys = static_cast<SortKey*>(memory);
-    block->Slots = static_cast<unsigned char*>(memory) + units * sizeof(SortKey);
-    block->Capacity = static_cast<uint32_t>(units);
-    block->SlotCount = 0;
-    block->KeyCount = 0;
-    if (units < slots) list.LastBlockTaken = true;
+  if (block != nullptr && block->Capacity - block->SlotCount >= need) return block;
+  if (list.LastBlockTaken || list.BlockCount == MaxBlocks) {
+    if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, EntryCost);
+    return nullptr;
   }
+  size_t units = 0;
+  const uint32_t slots = uint32_t{1} << list.Shift;
+  void* memory = HeapTakeUnits(heap, EntryCost, slots, units);
+  if (memory == nullptr) return nullptr;
+  block = &list.Blocks[list.BlockCount++];
+  // Keys first, at the block's own alignment; the slots need none.
+  block->Keys = static_cast<SortKey*>(memory);
+  block->Slots = static_cast<unsigned char*>(memory) + units * sizeof(SortKey);
+  block->Capacity = static_cast<uint32_t>(units);
+  block->SlotCount = 0;
+  block->KeyCount = 0;
+  if (units < slots) list.LastBlockTaken = true;
+  if (block->Capacity < need) {
+    if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, EntryCost);
+    return nullptr;
+  }
+  return block;
+}
+
+}  // namespace
+
+unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
+  DeclBlock* block = BlockWithRoom(list, heap, 1);
+  if (block == nullptr) return nullptr;
   slot = ((list.BlockCount - 1) << list.Shift) | block->SlotCount;
   return block->Slots + size_t{block->SlotCount++} * SlotSize;
+}
+
+const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name) {
+  const uint32_t need = static_cast<uint32_t>((name.size() + SlotSize - 1) / SlotSize);
+  DeclBlock* block = BlockWithRoom(list, heap, need);
+  if (block == nullptr) return nullptr;
+  block->Capacity -= need;
+  char* at = reinterpret_cast<char*>(block->Slots + size_t{block->Capacity} * SlotSize);
+  std::memcpy(at, name.data(), name.size());
+  return at;
 }
 
 KeyPrefix PrefixOf(const BoundedString<20>& name) {

@@ -26,8 +26,8 @@ struct DeclEntry {
 
 // The display name of a source, whole, as the report's file column shows it. A source with
 // declarations keeps one in a slot of its own, at its first declaration: a name of up to 31
-// characters in the slot itself, a longer one in memory of its own, whose address the slot
-// holds. Every field is bytes, as in an entry.
+// characters in the slot itself, a longer one in slots given up for it (AddName), whose
+// address the slot holds. Every field is bytes, as in an entry.
 struct SourceRecord {
   static constexpr size_t InlineChars = 31;
   char Mark = 0;                  // where an entry has its kind
@@ -113,6 +113,10 @@ static_assert(EntryCost <= EntrySize, "the capacity line must not promise more t
 // A free slot and its number, taking a block of the heap when the last is full; nullptr after
 // the heap's hook has been told that memory has run out.
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot);
+// Room for Name's characters at the top of the last block, which gives up as many slots as the
+// name fills (a block may take the whole budget, so a name has no other place to go); the
+// copy, or nullptr after the hook has been told that memory has run out.
+const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name);
 // The prefix of a name's sort key.
 KeyPrefix PrefixOf(const BoundedString<20>& name);
 

@@ -39,6 +39,7 @@ struct Built {
   std::unique_ptr<OrderCursor> Cursor = std::make_unique<OrderCursor>();
   std::vector<uint32_t> Slots;  // of each name, in the order given
   std::vector<std::string> Given;
+  std::vector<std::pair<uint32_t, std::string>> Sources;  // each record's slot and name
   bool Exhausted = false;
 
   explicit Built(uint64_t budget = uint64_t{1} << 30, uint32_t shift = 10) {
@@ -52,16 +53,28 @@ struct Built {
 
 // False when the heap ran out before all names were in. With Sources, a source's record
 // takes a slot before a name now and then, as in a run: records are in no order and no key.
-bool Build(Built& built, const std::vector<std::string>& names, bool sources = false) {
+// With LongNames, some of the sources' names are too long for their slot and take slots of
+// the block's top.
+bool Build(Built& built, const std::vector<std::string>& names, bool sources = false,
+           bool longNames = false) {
   std::mt19937 random(7);
   for (const std::string& name : names) {
     uint32_t slot = 0;
     if (sources && random() % 5 == 0) {
-      const std::string display = "SOURCE" + name;
-      SourceRecord record = MakeSourceRecord(display.substr(0, SourceRecord::InlineChars), nullptr);
+      std::string display = "SOURCE" + name;
+      if (longNames && random() % 3 == 0)
+        display.resize(32 + random() % 3000, static_cast<char>('a' + random() % 26));
+      display.resize(std::min<size_t>(display.size(), longNames ? 4096 : SourceRecord::InlineChars));
+      const char* far = nullptr;
+      if (display.size() > SourceRecord::InlineChars) {
+        far = AddName(*built.List, built.Heap, display);
+        if (far == nullptr) return false;
+      }
+      SourceRecord record = MakeSourceRecord(display, far);
       unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
       if (memory == nullptr) return false;
       std::memcpy(memory, &record, sizeof record);
+      built.Sources.emplace_back(slot, display);
     }
     unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
     if (memory == nullptr) return false;
@@ -206,6 +219,31 @@ TEST(DeclListTest, SharedSortGivesTheOrderOfAStableSort) {
     ASSERT_EQ(built.List->BlockCount, 1u);
     EXPECT_EQ(ListOrder(built, share), StableOrder(names));
   }
+}
+
+// Sources' names too long for their slot are kept in slots given up at the top of a block:
+// the entries' order is untouched, and every name comes back whole after the sort.
+TEST(DeclListTest, LongSourceNamesKeptWholeBesideTheEntries) {
+  std::mt19937 random(5);
+  std::vector<std::string> names;
+  for (int i = 0; i < 6000; ++i) names.push_back(std::to_string(random() % 500).insert(0, 1, 'N'));
+  Built built;
+  ASSERT_TRUE(Build(built, names, true, true));
+  EXPECT_GT(built.List->BlockCount, 6u) << "the names take room of their own";
+  EXPECT_EQ(ListOrder(built), StableOrder(names));
+  for (const auto& [slot, display] : built.Sources) {
+    const auto& record = *reinterpret_cast<const SourceRecord*>(SlotAt(*built.List, slot));
+    EXPECT_EQ(FileNameOf(record), display);
+  }
+}
+
+// A name that needs more slots than the budget has left is refused through the hook.
+TEST(DeclListTest, LongNameBeyondTheBudgetIsRefused) {
+  Built built(40 * EntryCost);
+  EXPECT_EQ(AddName(*built.List, built.Heap, std::string(20 * SlotSize, 'n')) != nullptr, true);
+  EXPECT_FALSE(built.Exhausted);
+  EXPECT_EQ(AddName(*built.List, built.Heap, std::string(20 * SlotSize + 1, 'n')), nullptr);
+  EXPECT_TRUE(built.Exhausted);
 }
 
 // The budget ends inside a block: the last block holds what the budget left, to its last

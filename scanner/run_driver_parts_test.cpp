@@ -137,7 +137,20 @@ TEST_F(ReadInPartsTest, LineEndsAtTheBordersOfTheParts) {
       {"a CR at the border", AtEachBorder(0, "\rPROC Cr\r\n")},
       {"CR CR LF across the border", AtEachBorder(-1, "\r\r\nPROC Cr\r\n")},
       {"a declaration across the border", AtEachBorder(-6, "PROC Across(x)\r\n")},
-      {"a lone LF across the border", AtEachBorder(-4, "PROC L\nF\r\n")},
+      {"an LF alone just after the border", AtEachBorder(-4, "PROC L\nF\r\n")},
+      {"an LF alone just before the border", AtEachBorder(-1, "\nPROC Lf\n")},
+      {"an LF alone at the border", AtEachBorder(0, "\nPROC Lf\n")},
+      {"LF CR across the border", AtEachBorder(-1, "\n\rPROC LfCr\n")},
+      {"CR CR across the border", AtEachBorder(-1, "\r\rPROC CrCr\r")},
+      {"a declaration ended by LF across the border", AtEachBorder(-6, "PROC Across(x)\n")},
+      {"LF line ends throughout", [] {
+         std::string text = AtEachBorder(-8, "PROC Ab\r\nFUNC Next\r\n", 7);
+         std::string lf;
+         for (size_t i = 0; i < text.size(); ++i)
+           if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+         return lf;
+       }()},
+      {"a byte-order mark at the start", "\xEF\xBB\xBF" + AtEachBorder(-8, "PROC Ab\nFUNC N\r\n")},
       {"a line of more than 133 characters across the border",
        AtEachBorder(-70, "PROC " + std::string(200, 'y') + "\r\n")},
       {"a line over several parts, with parts that no line starts in",

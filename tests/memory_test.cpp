@@ -27,20 +27,6 @@ std::string ManyDeclarations(int count) {
   return text;
 }
 
-// The address space the tool occupies once started: taken while it waits for its list.
-uint64_t StartedAddressSpace() {
-  Sandbox box;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
-  Child child = Launch(box, WithArgs({"@"}).InputFromFd(fds[0]));
-  ::close(fds[0]);
-  uint64_t size = WaitUntilBlocked(child, std::chrono::seconds(5)) ? AddressSpaceOf(child) : 0;
-  ::kill(child.Pid, SIGKILL);
-  Finish(child);
-  ::close(fds[1]);
-  return size;
-}
-
 // The capacity figure of a run under an address-space limit.
 std::optional<uint64_t> FigureUnder(rlim_t limit) {
   Sandbox box;
@@ -131,6 +117,50 @@ TEST(OutOfMemoryTest, AsManyDeclarationsFitAsTheCapacityLineSays) {
   uint64_t found = ExpectOutOfMemoryStop(run, "Many.prg", declared);
   EXPECT_GE(found + 1, *figure) << "the capacity line promised more than fits";
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
+}
+
+// The same promise when every source has a long name, kept once for each source: the line
+// promises the declarations that the memory holds once each source's name is paid for: one
+// entry's room, and for a name of more than 31 characters one more for every 34 of them.
+TEST(OutOfMemoryTest, TheCapacityLineHoldsWithLongNames) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  const rlim_t limit = 40 * MiB;
+  std::optional<uint64_t> figure = FigureUnder(limit);
+  ASSERT_TRUE(figure);
+  if (*figure > 800000) GTEST_SKIP() << "another memory figure of this machine is looser";
+  Sandbox box;
+  // 400 sources in one folder 2,980 characters deep: names of 3,000 characters.
+  std::string folder;
+  for (int i = 0; i < 29; ++i) folder += std::string(100, static_cast<char>('a' + i % 26)) + "/";
+  folder += std::string(2980 - folder.size(), 'z');
+  MakeDirs(box, folder);
+  const int sources = 400;
+  const int each = 2000;  // 800,000 in all: more than fit
+  std::string list;
+  for (int i = 0; i < sources; ++i) {
+    const std::string name = folder + "/" + std::to_string(10000000 + i) + "1234567.PRG";
+    ASSERT_EQ(name.size(), 3000u);
+    WriteFile(box, name, ManyDeclarations(each));
+    list += name + "\n";
+  }
+  WriteFile(box, "ALL.LST", list);
+  RunResult run = RunTool(box, WithArgs({"@ALL.LST"}).LimitAddressSpace(limit));
+  ASSERT_EQ(CapacityFigure(run.Out), figure) << "the figure of a run under the same limit";
+  EXPECT_EQ(run.ExitCode, 1) << "signal " << run.Signal;
+  const std::string out = MaskCapacity(run.Out);
+  const std::string stop = "Out of memory, Unable to continue process (Too many functions)\r\n";
+  const size_t at = out.find(stop);
+  ASSERT_NE(at, std::string::npos) << Shown(out);
+  std::optional<std::pair<uint64_t, uint64_t>> totals =
+      ParseTotals(std::string_view(out).substr(at + stop.size()));
+  ASSERT_TRUE(totals);
+  const uint64_t found = totals->second;
+  const uint64_t opened = (found + each - 1) / each + 1;  // the sources begun, at most
+  const uint64_t names = opened * (1 + (3000 + 33) / 34) * EntryCharge;
+  EXPECT_GE((found + 1) * EntryCharge + names, *figure * EntrySize)
+      << "the capacity line promised more than fits beside " << opened << " long names";
+  EXPECT_FALSE(Exists(box, folder + "/100000001234567.FUN"));
 }
 
 // A limit that leaves the process little more than it occupies at start, found without the

@@ -97,11 +97,21 @@ void ExpectSame(const Outcome& readers, const Outcome& alone) {
   EXPECT_EQ(readers.Left, alone.Left);
 }
 
-void Compare(const std::function<void(const Sandbox&)>& setup, const RunOptions& options,
-             const std::function<void(Child&)>& act = nullptr) {
+// The run with readers, once it has been held to the run without.
+RunResult Compare(const std::function<void(const Sandbox&)>& setup, const RunOptions& options,
+                  const std::function<void(Child&)>& act = nullptr) {
   Outcome alone = RunWith("1", setup, options, act);
   Outcome readers = RunWith("4", setup, options, act);
   ExpectSame(readers, alone);
+  return readers.Run;
+}
+
+// A run that stopped out of memory with a budget that let it read ahead (128 MiB).
+void ExpectOutOfMemoryWithReaders(const RunResult& run) {
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find("Out of memory"), std::string::npos);
+  EXPECT_GE(CapacityFigure(run.Out).value_or(0), (uint64_t{128} << 20) / 57)
+      << "too tight a limit for the readers";
 }
 
 bool Skip() { return ToolIsWindows(); }
@@ -161,25 +171,47 @@ TEST(ReadAheadTest, BreakWhileWaitingForASource) {
   }
 }
 
+// The tightest address-space limit under which a run still reads ahead (the readers want a
+// budget of 128 MiB, then take 8 MiB of it) with a little to spare: as few declarations as
+// can be while the readers run, since each costs time in an instrumented build.
+rlim_t ReadAheadLimit() {
+  static const rlim_t limit = [] {
+    const uint64_t used = StartedAddressSpace();
+    EXPECT_GT(used, 0u);
+    return static_cast<rlim_t>(used + (uint64_t{1} << 20) + (uint64_t{136} << 20) +
+                               (uint64_t{4} << 20));
+  }();
+  return limit;
+}
+
+// More "PROC A" lines than fit under ReadAheadLimit.
+std::string TooManyDeclarations() {
+  std::string text;
+  for (int i = 0; i < 3000000; ++i) text += "PROC A\r\n";
+  return text;
+}
+
 // Under an address-space limit that still lets the run read ahead, the source at the place
 // tried declares more than fits: the run stops out of memory at the same declaration.
-TEST(ReadAheadTest, OutOfMemory) {
+class ReadAheadOutOfMemoryTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadAheadOutOfMemoryTest, StopsAtTheSameDeclaration) {
   if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
-  for (int at : Positions) {
-    SCOPED_TRACE("source " + std::to_string(at));
-    Compare(
-        [at](const Sandbox& box) {
-          MakeTree(box, at, [](const Sandbox& b) {
-            std::string text;
-            for (int i = 0; i < 5000000; ++i) text += "PROC A\r\n";
-            WriteFile(b, "MANY.PRG", text);
-            return "MANY.PRG";
-          });
-        },
-        WithArgs({"@L.LST"}).LimitAddressSpace(rlim_t{256} << 20).WithTimeout(60s));
-  }
+  const int at = GetParam();
+  static const std::string many = TooManyDeclarations();
+  ExpectOutOfMemoryWithReaders(Compare(
+      [at](const Sandbox& box) {
+        MakeTree(box, at, [](const Sandbox& b) {
+          WriteFile(b, "MANY.PRG", many);
+          return "MANY.PRG";
+        });
+      },
+      WithArgs({"@L.LST"}).LimitAddressSpace(ReadAheadLimit()).WithTimeout(60s)));
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleAndLastSource, ReadAheadOutOfMemoryTest,
+                         ::testing::ValuesIn(Positions));
 
 // One large source named by itself is read in parts by the readers, whatever its lines are
 // like where the parts meet, and wherever its data end.
@@ -212,13 +244,9 @@ TEST(ReadAheadTest, OneLargeSourceReadInParts) {
 TEST(ReadAheadTest, OutOfMemoryInOneLargeSource) {
   if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
-  Compare(
-      [](const Sandbox& box) {
-        std::string text;
-        for (int i = 0; i < 5000000; ++i) text += "PROC A\r\n";
-        WriteFile(box, "MANY.PRG", text);
-      },
-      WithArgs({"MANY.PRG"}).LimitAddressSpace(rlim_t{256} << 20).WithTimeout(60s));
+  ExpectOutOfMemoryWithReaders(
+      Compare([](const Sandbox& box) { WriteFile(box, "MANY.PRG", TooManyDeclarations()); },
+              WithArgs({"MANY.PRG"}).LimitAddressSpace(ReadAheadLimit()).WithTimeout(60s)));
 }
 
 }  // namespace

@@ -585,3 +585,19 @@ std::string DosTextNoFinalEnd(const std::vector<std::string>& lines) {
   if (!lines.empty()) text.resize(text.size() - 2);
   return text;
 }
+
+uint64_t StartedAddressSpace() {
+  Sandbox box;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+  RunOptions options = WithArgs({"@"});
+  options.InputFromFd(fds[0]);
+  Child child = Launch(box, options);
+  ::close(fds[0]);
+  const uint64_t size =
+      WaitUntilBlocked(child, std::chrono::seconds(5)) ? AddressSpaceOf(child) : 0;
+  ::kill(child.Pid, SIGKILL);
+  Finish(child);
+  ::close(fds[1]);
+  return size;
+}

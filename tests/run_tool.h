@@ -147,6 +147,9 @@ RunResult Finish(Child& child);
 bool WaitUntilBlocked(Child& child, std::chrono::milliseconds wait);
 // The child's address space in bytes (VmSize), or 0 when it cannot be read.
 uint64_t AddressSpaceOf(const Child& child);
+// The address space the tool occupies once started (taken while it waits for its list on a
+// pipe), or 0 when it cannot be told.
+uint64_t StartedAddressSpace();
 
 RunResult RunTool(const Sandbox& box, const RunOptions& options);
 
