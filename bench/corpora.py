@@ -29,19 +29,24 @@ def _prepare(directory, key, make):
     return described
 
 
-def tree(work, synthetic, scale):
-    """The tree corpus: the fpc sources, or the generated stand-in with --synthetic. Every source
-    ends in .PAS so that one shell glob hands the same files to every peer."""
+def tree(work, synthetic, scale, crlf=False):
+    """The tree corpus: the fpc sources as Debian installs them (LF), or their CR LF copy, with
+    the list that find makes; --synthetic: the generated stand-in, flat, with its LIST.TXT."""
     if synthetic:
         corpus = _prepare(os.path.join(work, "synthetic-tree"), "synthetic scale=%r" % scale,
                           lambda d: gen_corpus.make_tree(d, scale))
-        corpus.update(id="synthetic-tree", about="generated Pascal-like sources")
+        corpus.update(id="synthetic-tree", about="generated Pascal-like sources",
+                      list="LIST.TXT")
     else:
-        corpus = _prepare(os.path.join(work, "fpc-tree"), "fpc %s %s" % (fpc_corpus.FPC_SOURCE,
-                          " ".join(fpc_corpus.EXTENSIONS)), fpc_corpus.make_fpc_tree)
-        corpus.update(id="fpc-tree", about="fpc-source-3.2.2 (%s) with CR LF"
-                      % " ".join(fpc_corpus.EXTENSIONS))
-    corpus.update(dir=os.path.join(work, corpus["id"]), files="*.PAS", argument="@LIST.TXT",
+        name = "fpc-crlf" if crlf else "fpc-tree"
+        corpus = _prepare(os.path.join(work, name), "fpc %s %s crlf=%r" % (
+            fpc_corpus.FPC_SOURCE, " ".join(fpc_corpus.EXTENSIONS), crlf),
+            lambda d: fpc_corpus.make_fpc_tree(d, crlf))
+        corpus.update(id=name, about="fpc-source-3.2.2 (%s), %s" % (
+            " ".join(fpc_corpus.EXTENSIONS),
+            "copied with CR LF line ends" if crlf else "as installed, LF line ends"),
+            list=fpc_corpus.LIST)
+    corpus.update(dir=os.path.join(work, corpus["id"]), argument="@" + corpus["list"],
                   report=os.path.splitext(corpus["names"][0])[0] + ".FUN")
     return corpus
 
@@ -52,5 +57,5 @@ def decls(work, count):
     corpus = _prepare(directory, "decls count=%d" % count,
                       lambda d: gen_corpus.make_decls(os.path.join(d, "DECLS.PRG"), count))
     corpus.update(id="decls", about="generated declaration lines", dir=directory,
-                  files="DECLS.PRG", argument="DECLS.PRG", report="DECLS.FUN")
+                  list=None, argument="DECLS.PRG", report="DECLS.FUN")
     return corpus

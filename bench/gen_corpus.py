@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Deterministic inputs for the whole-process benchmarks, in DOS text format.
 
-  gen_corpus.py fpc DIR    the Pascal sources of fpc-source-3.2.2 with CR LF, and DIR/LIST.TXT
+  gen_corpus.py fpc DIR    the Pascal sources of fpc-source-3.2.2 in their folders, and DIR/RAW.LST
   gen_corpus.py tree DIR   about 200 MB of Pascal-like sources in 9,000 files, and DIR/LIST.TXT
   gen_corpus.py decls FILE one file of 1,000,000 declaration lines with random names
 

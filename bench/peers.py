@@ -1,6 +1,6 @@
 """The commands measured against each other on a corpus: tolvarn and its peers, each peer at its
-fastest settings, all handed the same files by one shell glob."""
-import os
+fastest settings, all handed the same files: those of the corpus's list, as xargs hands a list
+to a program (ctags reads it itself), or the one file of the declaration corpus."""
 import shlex
 
 import timing
@@ -39,20 +39,17 @@ def tool_command(tool, corpus, extra_env):
 
 
 def peer_commands(corpus):
-    files = corpus["files"]
+    if corpus["list"]:
+        each = "xargs -d '\\n' -a %s " % corpus["list"]
+        wc, rg, grep = each + "wc -l", each + "rg", each + "grep"
+        ctags_files = "-L %s" % corpus["list"]
+        files = ""
+    else:
+        wc, rg, grep, ctags_files = "wc -l", "rg", "grep", ""
+        files = " " + corpus["argument"]
     return [
-        _shell(WC, "LC_ALL=C wc -l %s" % files),
-        _shell(RG, "rg -n -i '%s' %s | LC_ALL=C sort -f" % (PATTERN, files)),
-        _shell(GREP, "LC_ALL=C grep -n -i -E '%s' %s | LC_ALL=C sort -f" % (PATTERN, files)),
-        _shell(CTAGS, "LC_ALL=C ctags %s %s" % (_ctags_options(corpus), files)),
+        _shell(WC, "LC_ALL=C %s%s" % (wc, files)),
+        _shell(RG, "%s -n -i '%s'%s | LC_ALL=C sort -f" % (rg, PATTERN, files)),
+        _shell(GREP, "LC_ALL=C %s -n -i -E '%s'%s | LC_ALL=C sort -f" % (grep, PATTERN, files)),
+        _shell(CTAGS, "LC_ALL=C ctags %s %s%s" % (_ctags_options(corpus), ctags_files, files)),
     ]
-
-
-def check_argument_room(corpus):
-    """The glob becomes one argument list; with the short flat names it stays far below the
-    system's limit, and this says so before a peer fails on a long one."""
-    room = os.sysconf("SC_ARG_MAX")
-    needed = sum(len(name) + 1 + 8 for name in corpus["names"])  # 8: the pointer to it
-    if needed > room // 2:
-        raise SystemExit("%d files need %d bytes of arguments, more than half of ARG_MAX %d"
-                         % (len(corpus["names"]), needed, room))

@@ -4,14 +4,15 @@
 medians, peak memory and ratios of tolvarn beside `wc -l`, `rg | sort`, `grep | sort` and
 `ctags -x`, then the speed targets with PASS or FAIL.
 
-  bench/run_bench.py [--runs 5] [--only tree|decls] [--keep DIR] [--cpus 0,1]
+  bench/run_bench.py [--runs 5] [--only tree|crlf|decls] [--keep DIR] [--cpus 0,1]
                      [--env NAME=VALUE ...] [--tool PATH]
                      [--check-against DIR | --save-reference DIR]
                      [--synthetic [--scale 1.0]] [--count 1000000]
 
-Corpus "tree": the Pascal sources of fpc-source-3.2.2 (.pp .pas .inc, 9,197 files) with CR LF
-line ends under flat names P0000.PAS..., named by LIST.TXT; --synthetic generates a stand-in of
-9,000 files instead. Corpus "decls": one file of 1,000,000 declaration lines. Every command runs
+Corpus "tree": the Pascal sources of fpc-source-3.2.2 (.pp .pas .inc, 9,197 files) as Debian
+installs them, in their nested folders with LF line ends, named by the RAW.LST that find makes;
+corpus "crlf": the same tree copied with CR LF line ends; --synthetic generates a flat stand-in of
+9,000 files for both instead. Corpus "decls": one file of 1,000,000 declaration lines. Every command runs
 once to warm the page cache, then the commands take turns for --runs rounds. The exit status is
 non-zero when a command fails or tolvarn's console output or report differs from the reference.
 """
@@ -83,7 +84,6 @@ def verify(tool_command, corpus, args):
 def bench_corpus(corpus, tool, args, extra_env):
     tool_command = peers.tool_command(tool, corpus, extra_env)
     commands = [tool_command] + peers.peer_commands(corpus)
-    peers.check_argument_room(corpus)
     captured, outcome = verify(tool_command, corpus, args)
     note("timing %s: a warm-up and %d timed runs of %d commands"
          % (corpus["id"], args.runs, len(commands)))
@@ -109,7 +109,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each command (default 5)")
-    parser.add_argument("--only", choices=["tree", "decls"], help="measure one corpus only")
+    parser.add_argument("--only", choices=["tree", "crlf", "decls"],
+                        help="measure one corpus only")
     parser.add_argument("--keep", metavar="DIR", help="prepare the corpora into DIR and reuse them")
     parser.add_argument("--cpus", metavar="LIST", help="run every command under taskset -c LIST")
     parser.add_argument("--env", metavar="NAME=VALUE", action="append", default=[],
@@ -136,7 +137,7 @@ def main():
     args = parse_args()
     extra_env = parse_env(args.env)
     wanted = ["ripgrep", "universal-ctags", "time"] + (["util-linux"] if args.cpus else [])
-    if args.only != "decls" and not args.synthetic:
+    if args.only in (None, "tree", "crlf") and not args.synthetic:
         wanted.append("fpc-source-3.2.2")
     bench_packages.ensure(wanted)
     if args.tool:
@@ -150,10 +151,13 @@ def main():
     work = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="tolvarn-bench-")
     try:
         chosen = []
-        if args.only != "decls":
+        if args.only in (None, "tree"):
             note("preparing the tree corpus in %s" % work)
             chosen.append(corpora.tree(work, args.synthetic, args.scale))
-        if args.only != "tree":
+        if args.only in (None, "crlf") and not args.synthetic:
+            note("preparing the CR LF copy of the tree in %s" % work)
+            chosen.append(corpora.tree(work, args.synthetic, args.scale, crlf=True))
+        if args.only in (None, "decls"):
             note("preparing the declaration corpus in %s" % work)
             chosen.append(corpora.decls(work, args.count))
         print(machine.describe(args.cpus))

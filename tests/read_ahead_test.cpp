@@ -240,6 +240,39 @@ TEST(ReadAheadTest, OneLargeSourceReadInParts) {
   }
 }
 
+// Every kind of line end (CR LF, CR alone, LF alone, LF CR) across each border a read makes:
+// the 64 KiB blocks of disk files, the 128-byte pieces of a source on the standard input and
+// the 256 KiB parts of one large source; with readers as on one thread, byte for byte.
+TEST(ReadAheadTest, LineEndsOfEveryKindAtEveryBorder) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  const std::string ends[] = {"\r\n", "\r", "\n", "\n\r"};
+  // Lines of every kind, with each kind's line end starting on the last byte before every
+  // multiple of Border, up to Size bytes.
+  auto text = [&](size_t border, size_t size) {
+    std::string out;
+    for (size_t k = 1; out.size() < size; ++k) {
+      const std::string& end = ends[k % 4];
+      while (out.size() + 40 < k * border - 1) {
+        out += (out.size() / 40 % 3 == 0 ? "PROC P" : "* c") + std::to_string(out.size());
+        out += ends[out.size() % 4];
+      }
+      std::string line = "FUNCTION B" + std::to_string(k) + " ";
+      line.resize(k * border - 1 - out.size(), 'x');
+      out += line + end;
+    }
+    return out;
+  };
+  Compare(
+      [&](const Sandbox& box) {
+        WriteFile(box, "BLOCKS.PRG", text(65536, 300000));
+        WriteFile(box, "PIECES.PRG", text(128, 20000));
+        WriteFile(box, "L.LST", "BLOCKS.PRG\n\nPIECES.PRG\r\n");
+      },
+      WithArgs({"@L.LST"}).FeedInput(text(128, 20000)));
+  Compare([&](const Sandbox& box) { WriteFile(box, "PARTS.PRG", text(256 << 10, 3 << 20)); },
+          WithArgs({"PARTS.PRG"}));
+}
+
 // The same for memory that runs out in the middle of the one large source.
 TEST(ReadAheadTest, OutOfMemoryInOneLargeSource) {
   if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
