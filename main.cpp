@@ -15,5 +15,9 @@ int main(int argc, char** argv) {
     unsigned long n = std::strtoul(workers, &end, 10);
     if (end != workers && *end == '\0' && n >= 1 && n <= 64) run.Readers = static_cast<unsigned>(n);
   }
-  RunDriver(run, SystemHost(), FirstArgument(argc, argv));
+  // TOLVARN_REPORT=FILE: the report goes to FILE instead of the name made from the first
+  // source; unset or empty, it is named after the first source.
+  if (const char* report = EnvironmentName("TOLVARN_REPORT"))
+    run.ReportSetting = CutTo<MaxNameLength>(report);
+  RunDriver(run, SystemHost(), CommandArguments(argc, argv));
 }

@@ -176,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // least four bytes of the source: the run never runs out of memory.
     host.MemoryCap = HeapReserve + (size / 4 + 16) * 256;
     try {
-      RunDriver(*run, host, scratch.Source.c_str());
+      const char* const arguments[] = {scratch.Source.c_str()};
+      RunDriver(*run, host, arguments);
     } catch (const ExitCalled& exit) {
       status = exit.Status;
     }

@@ -16,9 +16,9 @@ using FailureNumber = uint16_t;
 // The state of one directory search and the name it found last.
 struct DirSearch {
   void* Handle = nullptr;
-  BoundedString<16> Pattern;
+  NameText Pattern;    // what the names of the folder are matched against
   bool Found = false;  // Name holds an entry; clear at the end of the matches
-  Str255 Name;
+  Str255 Name;         // without the folder
 };
 
 // What identifies a file on the host, whatever name reaches it.
@@ -75,11 +75,17 @@ struct Host {
   // may act on the other side).
   virtual bool IsRegularName(std::string_view name) = 0;
 
-  // The "*.EXT" search of the current directory. A call answers 0 with Search.Found set and
-  // Search.Name the entry found, or 0 with Found clear at the end of the matches; a directory
-  // that cannot be read answers its failure number (that of a read), which ends the search.
+  // The search of a folder for the names that match a pattern of "*" and "?", ASCII letter
+  // case ignored: the folder is the pattern's part up to its last separator, or the current
+  // directory. Hidden and system files and subdirectories count; the folder itself and its
+  // parent do not. A call answers 0 with Search.Found set and Search.Name the entry found
+  // (without the folder), or 0 with Found clear at the end of the matches; a directory that
+  // cannot be read answers its failure number (that of a read), which ends the search.
   virtual FailureNumber FindFirst(std::string_view pattern, DirSearch& search) = 0;
   virtual FailureNumber FindNext(DirSearch& search) = 0;
+  // Whether an argument with "*" or "?" is a pattern for the tool to expand: on Windows, where
+  // the command interpreter passes it as typed; a POSIX shell has expanded it already.
+  virtual bool ExpandsWildcards() = 0;
 
   virtual MemoryFigures QueryMemory() = 0;
   // The processors this process may run on.

@@ -1,23 +1,42 @@
-// The one name pattern the search needs, "*.EXT", matched alike on every host.
+// The name patterns of the directory search, "*" for any run of characters and "?" for any one,
+// matched alike on every host: ASCII letters in either case, as names are on Windows and as the
+// "*.PRG" search has always matched them.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-// Whether Name ends in a last dot followed by Extension, ASCII letter case ignored.
-inline bool HasExtension(std::string_view name, std::string_view extension) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != extension.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char a = ext[i] >= 'A' && ext[i] <= 'Z' ? static_cast<char>(ext[i] + 32) : ext[i];
-    char b = extension[i] >= 'A' && extension[i] <= 'Z' ? static_cast<char>(extension[i] + 32) : extension[i];
-    if (a != b) return false;
+inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Whether Name matches Pattern whole. Each "*" may take any run, the empty one too; a failed
+// match goes back to the latest "*" and lets it take one character more.
+inline bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t n = 0, p = 0;
+  size_t starAt = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
   }
-  return true;
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
-// The extension of a "*.EXT" pattern.
-inline std::string_view PatternExtension(std::string_view pattern) {
-  return pattern.substr(pattern.rfind('.') + 1);
+// The entries a search never yields: the folder itself and its parent.
+inline bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// The part of a pattern after its folder: what each name of the folder is matched against.
+// Separators: the slash, and on Windows the backslash and a drive's colon.
+inline std::string_view NamePattern(std::string_view pattern, std::string_view separators) {
+  const size_t at = pattern.find_last_of(separators);
+  return at == std::string_view::npos ? pattern : pattern.substr(at + 1);
 }

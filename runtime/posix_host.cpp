@@ -298,7 +298,7 @@ struct PosixHostImpl final : Host {
         return error == 0 || error == EINTR ? 0 : ReadFailureNumber(error);
       }
       std::string_view name(entry->d_name);
-      if (HasExtension(name, PatternExtension(search.Pattern.View()))) {
+      if (!IsDotEntry(name) && MatchesPattern(name, search.Pattern.View())) {
         search.Name = CutTo<255>(name);  // a directory entry has at most 255 characters
         search.Found = true;
         return 0;
@@ -308,18 +308,25 @@ struct PosixHostImpl final : Host {
 
   FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
     EndSearch(search);
-    search.Pattern = CutTo<16>(pattern);
+    search.Pattern = CutTo<MaxNameLength>(NamePattern(pattern, "/"));
+    const std::string_view folder = pattern.substr(0, pattern.size() - search.Pattern.Length);
+    char path[PathRoom];
+    if (!folder.empty() && !ToPath(folder, path)) return 0;  // no such folder: no match
     DIR* dir;
     do {
       errno = 0;
-      dir = ::opendir(".");
+      dir = ::opendir(folder.empty() ? "." : path);
     } while (dir == nullptr && errno == EINTR && !BreakArrived());
+    // A folder of a pattern that is not there, or no folder at all, holds no match.
+    if (dir == nullptr && !folder.empty() && (errno == ENOENT || errno == ENOTDIR)) return 0;
     if (dir == nullptr) return errno == EINTR ? 0 : ReadFailureNumber(errno);
     search.Handle = dir;
     return Scan(search);
   }
 
   FailureNumber FindNext(DirSearch& search) override { return Scan(search); }
+
+  bool ExpandsWildcards() override { return false; }
 
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }
 
@@ -453,4 +460,9 @@ Host& PosixHost() {
 
 Host& SystemHost() { return PosixHost(); }
 
-const char* FirstArgument(int argc, char** argv) { return argc > 1 ? argv[1] : nullptr; }
+std::span<const char* const> CommandArguments(int argc, char** argv) {
+  if (argc <= 1) return {};
+  return std::span<const char* const>(argv + 1, static_cast<size_t>(argc - 1));
+}
+
+const char* EnvironmentName(const char* variable) { return std::getenv(variable); }

@@ -50,17 +50,29 @@ TEST(PosixHostTest, WriteFailureNumbers) {
   for (const ErrorCase& c : cases) EXPECT_EQ(WriteFailureNumber(c.Error), c.Number) << c.Error;
 }
 
-TEST(PosixHostTest, HasExtension) {
+TEST(PosixHostTest, NamePatterns) {
   struct Case {
     const char* Name;
+    const char* Pattern;
     bool Matches;
   };
   const std::vector<Case> cases = {
-      {"x.prg", true},      {"X.PRG", true},  {".prg", true},     {"a.b.Prg", true},
-      {"prg", false},       {"x.prg.bak", false}, {"x.pr", false}, {"x.prgx", false},
-      {"x.", false},        {"", false},
+      // The search without arguments: a last dot and PRG, in any letter case.
+      {"x.prg", "*.PRG", true},      {"X.PRG", "*.PRG", true},      {".prg", "*.PRG", true},
+      {"a.b.Prg", "*.PRG", true},    {"prg", "*.PRG", false},       {"x.prg.bak", "*.PRG", false},
+      {"x.pr", "*.PRG", false},      {"x.prgx", "*.PRG", false},    {"x.", "*.PRG", false},
+      {"", "*.PRG", false},
+      // Wildcards of an argument on Windows.
+      {"A.PRG", "?.PRG", true},      {"AB.PRG", "?.PRG", false},    {".PRG", "?.PRG", false},
+      {"main.prg", "M*", true},      {"main.prg", "*", true},       {"", "*", true},
+      {"util.prg", "u*l.p?g", true}, {"ulll.prg", "u*l.p?g", true}, {"u.prg", "u*l.p?g", false},
+      {"abcabd", "*abd", true},      {"abcab", "*ab*b", true},       {"abcac", "*ab*b", false},     {"aXbXc", "a*b*c", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(HasExtension(c.Name, "PRG"), c.Matches) << c.Name;
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesPattern(c.Name, c.Pattern), c.Matches) << c.Name << " against " << c.Pattern;
+  EXPECT_EQ(NamePattern("SUB/DIR/*.PRG", "/"), "*.PRG");
+  EXPECT_EQ(NamePattern("C:*.PRG", "\\/:"), "*.PRG");
+  EXPECT_EQ(NamePattern("*.PRG", "/"), "*.PRG");
 }
 
 // A scratch directory that is also the current directory while the test runs.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "runtime/name_match.h"
 #include "runtime/system_host.h"
@@ -281,9 +282,10 @@ struct Win32HostImpl final : Host {
 
   // The system's own search yields hidden and system files and directories as well. It also
   // matches a pattern against the short 8.3 names, so that "*.PRG" would find "A.PRGX": only
-  // names whose own extension is the pattern's are kept, as on every host.
+  // names that match the pattern themselves are kept, as on every host.
   bool Matching(DirSearch& search, const WIN32_FIND_DATAA& found) {
-    if (!HasExtension(found.cFileName, PatternExtension(search.Pattern.View()))) return false;
+    if (IsDotEntry(found.cFileName) || !MatchesPattern(found.cFileName, search.Pattern.View()))
+      return false;
     search.Name = CutTo<255>(found.cFileName);  // MAX_PATH holds at most 259
     search.Found = true;
     return true;
@@ -295,17 +297,18 @@ struct Win32HostImpl final : Host {
     search.Found = false;
   }
 
-  // No entry at all, and no further one, end the matches; anything else is a directory that
-  // cannot be read.
+  // No entry at all, no further one, and no such folder end the matches; anything else is a
+  // directory that cannot be read.
   static FailureNumber SearchEnded(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ||
+                   error == ERROR_PATH_NOT_FOUND
                ? 0
                : WindowsReadFailure(error);
   }
 
   FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
     EndSearch(search);
-    search.Pattern = CutTo<16>(pattern);
+    search.Pattern = CutTo<MaxNameLength>(NamePattern(pattern, "\\/:"));
     char path[MAX_PATH];
     if (!ToPath(pattern, path)) return 0;
     WIN32_FIND_DATAA found;
@@ -325,6 +328,9 @@ struct Win32HostImpl final : Host {
     EndSearch(search);
     return failure;
   }
+
+  // The command interpreter hands a pattern over as it was typed.
+  bool ExpandsWildcards() override { return true; }
 
   // Sources are not read ahead on this host: the driver reads each itself, and no thread is
   // started for it.
@@ -385,28 +391,52 @@ Host& SystemHost() {
 }
 
 // The file services take names in the OEM code page (the DOS character set, in which the tool
-// also folds letter case), so the argument is taken from the wide command line and converted
-// to it rather than read from the C runtime's ANSI argv. All of it is converted, however long:
-// the run driver keeps it whole up to the longest name it keeps, as every other name.
-const char* FirstArgument(int argc, char** argv) {
-  static std::string argument;
+// also folds letter case), so the arguments are taken from the wide command line and converted
+// to it rather than read from the C runtime's ANSI argv. Each is converted whole, however long:
+// the run keeps names whole up to the longest it keeps.
+namespace {
+
+// Wide text in the OEM code page, or false when it cannot be converted.
+bool ToOem(const wchar_t* wide, std::string& text) {
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;
+  text.assign(static_cast<size_t>(size), '\0');
+  if (WideCharToMultiByte(CP_OEMCP, 0, wide, -1, text.data(), size, nullptr, nullptr) != size)
+    return false;
+  text.pop_back();  // the converted terminator
+  return true;
+}
+
+}  // namespace
+
+std::span<const char* const> CommandArguments(int argc, char** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<const char*> arguments;
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return argc > 1 ? argv[1] : nullptr;
-  const char* first = nullptr;
-  if (count >= 2) {
-    int size = WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, nullptr, 0, nullptr, nullptr);
-    if (size > 0) {
-      argument.assign(static_cast<size_t>(size), '\0');
-      if (WideCharToMultiByte(CP_OEMCP, 0, wide[1], -1, argument.data(), size, nullptr,
-                              nullptr) == size) {
-        argument.pop_back();  // the converted terminator
-        first = argument.c_str();
-      }
-    }
+  if (wide == nullptr) {
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    return arguments;
+  }
+  texts.resize(count > 1 ? static_cast<size_t>(count - 1) : 0);
+  for (int i = 1; i < count; ++i) {
     // Not convertible: the C runtime's own reading of the argument rather than none at all.
-    if (first == nullptr) first = argc > 1 ? argv[1] : "";
+    if (!ToOem(wide[i], texts[static_cast<size_t>(i - 1)]))
+      texts[static_cast<size_t>(i - 1)] = i < argc ? argv[i] : "";
   }
   LocalFree(wide);
-  return first;
+  for (const std::string& text : texts) arguments.push_back(text.c_str());
+  return arguments;
+}
+
+const char* EnvironmentName(const char* variable) {
+  static std::string value;
+  wchar_t name[64];
+  if (MultiByteToWideChar(CP_ACP, 0, variable, -1, name, 64) <= 0) return nullptr;
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return nullptr;
+  std::wstring wide(size, L'\0');
+  if (GetEnvironmentVariableW(name, wide.data(), size) != size - 1) return nullptr;
+  if (!ToOem(wide.c_str(), value)) return nullptr;
+  return value.c_str();
 }

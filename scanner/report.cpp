@@ -157,13 +157,19 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
 }  // namespace
 
 void FixReportName(RunState& run) {
-  // Whole: the name of the source with its extension replaced, however long the source's is.
-  run.ReportName = ReplaceExtension(run.SourceName, "FUN");
+  // Whole: the name of the source with its extension replaced, however long the source's is,
+  // unless the run was given a name for it.
+  run.ReportName = run.ReportSetting.Empty() ? ReplaceExtension(run.SourceName, "FUN")
+                                             : ReportNameText(run.ReportSetting);
   run.ReportExisted = run.Rt.Platform->IdentifyName(run.ReportName, run.ReportIdentity);
-  FileIdentity list;
-  if (run.ListMode && run.Rt.Platform->IdentifyHandle(run.ListFile.Handle, list))
-    NoteInput(run, list);
+  NoteList(run);
   if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
+}
+
+void NoteList(RunState& run) {
+  FileIdentity list;
+  if (run.Names.ListOpen && run.Rt.Platform->IdentifyHandle(run.Names.ListFile.Handle, list))
+    NoteInput(run, list);
 }
 
 void NoteInput(RunState& run, const FileIdentity& input) {

@@ -24,39 +24,19 @@ constexpr uint64_t ReadAheadBudget = uint64_t{128} << 20;
   StopProgram(run.Rt, StatusRefused);
 }
 
-// What the list or the search gives next: a name, the end, or a failure with the place of its
-// check. Nothing stops here, so that a step taken ahead can be taken up again in its turn.
-struct NameStep {
-  bool Found = false;
-  FailureNumber Failure = 0;
-  SourcePlace Place{};
-};
-
-// The next list entry or search result into Name. The end of the list is noticed right after
-// its last name is read, so that name is still processed, and an empty list or an empty last
-// line yields one empty name.
-NameStep NextName(RunState& run, NameText& name) {
-  Runtime& rt = run.Rt;
-  if (run.ListMode) {
-    if (run.ListDone) return NameStep{};
-    ReadLine(rt, run.ListFile, name);  // whole, up to the longest name the run keeps
-    if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
-    bool atEnd = AtEnd(rt, run.ListFile);
-    if (rt.PendingResult != 0) return NameStep{false, TakeResult(rt), HerePlace()};
-    if (atEnd) run.ListDone = true;
-    return NameStep{true};
-  }
-  FailureNumber failure = rt.Platform->FindNext(run.Search);
-  NoticeBreak(rt);
-  if (failure != 0) return NameStep{false, failure, HerePlace()};
-  if (!run.Search.Found) return NameStep{};
-  name = run.Search.Name;
-  return NameStep{true};
+// A failure of the list or the search, at the place where it was checked, or a list that
+// could not be opened; nothing when the step found a name or the end.
+void StopOnNameStep(RunState& run, const NameStep& step, std::string_view refused) {
+  if (step.Refused) Abort(run, refused);
+  if (step.Failure != 0) StopOnFailure(run.Rt, step.Failure, LocationOf(step.Place));
 }
 
-// A failure of the list or the search, at the place where it was checked.
-void StopOnNameFailure(RunState& run, FailureNumber failure, const SourcePlace& place) {
-  if (failure != 0) StopOnFailure(run.Rt, failure, LocationOf(place));
+// The next name from the run's names, in its turn, into Name; false at their end. A list
+// opened for it is an input of the run.
+NameStep TakeName(RunState& run, NameText& name) {
+  const NameStep step = NextSourceName(run.Names, run.Rt, name);
+  if (step.OpenedList) NoteList(run);
+  return step;
 }
 
 // What opening a source shows: its display name, the counts started, the progress prefix.
@@ -124,12 +104,12 @@ uint32_t FillWindow(RunState& run, NameText& first) {
   if (room < Batch && room < ReadAhead::Window) return 0;
   NameText names[Batch];
   uint32_t named = 0, held = 0;
-  while (room > 0) {
-    NameStep step = NextName(run, names[held]);
+  while (room > 0 && MayTakeAhead(run.Names, *run.Rt.Platform)) {
+    const NameStep step = TakeName(run, names[held]);
     if (!step.Found) {
       run.NamesEnded = true;
-      run.NamesFailure = step.Failure;
-      run.NamesFailurePlace = step.Place;
+      run.NamesStep = step;
+      if (step.Refused) run.RefusedList = names[held];
       break;
     }
     if (named == 0 && held == 0) first = names[0];
@@ -153,6 +133,34 @@ void PassSource(RunState& run) {
     run.AheadNext = first;
     run.AheadHasNext = true;
   }
+}
+
+// The next source's name into SourceName, in its turn; false at the end of the names, after
+// which the run goes on to its report. A failure of the names, or a list that cannot be
+// opened, stops the run here, where a run on one thread would meet it.
+bool NextSource(RunState& run) {
+  if (run.Ahead == nullptr) {
+    const NameStep step = TakeName(run, run.SourceName);
+    StopOnNameStep(run, step, run.SourceName);
+    return step.Found;
+  }
+  if (run.AheadHasNext) {
+    run.SourceName = run.AheadNext;
+    return true;
+  }
+  if (run.NamesEnded) {
+    StopOnNameStep(run, run.NamesStep, run.RefusedList);
+    return false;
+  }
+  // Nothing is named ahead (the names come from a list read in turn): the next is taken now,
+  // and named to the readers in its place, with those that may follow it ahead.
+  const NameStep step = TakeName(run, run.SourceName);
+  StopOnNameStep(run, step, run.SourceName);
+  if (!step.Found) return false;
+  NameFiles(*run.Ahead, &run.SourceName, 1);
+  NameText unused;
+  FillWindow(run, unused);
+  return true;
 }
 
 // Opens the next source: the one at the head of the readers' window, which its reader has
@@ -267,14 +275,13 @@ void ReadSourceInParts(RunState& run, uint64_t partCount) {
   }
 }
 
-// Whether the sources may be read ahead: they must be named by a list on disk (a list from a
-// terminal or a pipe is read only as the run needs it, and a list on the standard input
-// shares it with a source of the empty name) or by the search. A source named by itself is
-// read by the driver, or, when it is large, in parts by readers started for it.
+// Whether the sources may be read ahead: further names must follow the first, and come from
+// where they may be taken ahead (not from a list read in turn: one from a terminal or a pipe
+// is read only as the run needs it, and a list on the standard input shares it with a source
+// of the empty name). A source named by itself is read by the driver, or, when it is large,
+// in parts by readers started for it.
 bool MayReadAhead(RunState& run) {
-  if (run.ListMode)
-    return !run.ListFile.Standard && run.Rt.Platform->IsRegularFile(run.ListFile.Handle);
-  return run.MoreSources;  // the search
+  return !NoFurtherNames(run.Names) && MayTakeAhead(run.Names, *run.Rt.Platform);
 }
 
 // Starts the threads beside the driver: readers of sources, and sharers of the work at the
@@ -299,7 +306,7 @@ void StartThreads(RunState& run, Host& host) {
 // larger than one part and threads can be had; false when the driver must read it alone.
 bool ReadInParts(RunState& run, Host& host) {
   uint64_t size = 0;
-  if (run.MoreSources || run.Ahead != nullptr || run.SourceFile.Standard ||
+  if (!run.OnlySource || run.Ahead != nullptr || run.SourceFile.Standard ||
       !run.SourceIdentified || !host.IsRegularFile(run.SourceFile.Handle) ||
       !host.FileSize(run.SourceFile.Handle, size) || size <= run.PartBytes)
     return false;
@@ -319,8 +326,8 @@ void FinishRun(RunState& run) {
     CloseFile(rt, run.ReportFile);
     CheckResult(rt);
   }
-  if (run.ListMode) {
-    CloseFile(rt, run.ListFile);
+  if (run.Names.ListOpen) {
+    CloseNames(run.Names, rt);
     CheckResult(rt);
   }
   TextFile& out = rt.StandardOutput;
@@ -334,39 +341,24 @@ void FinishRun(RunState& run) {
   CheckResult(rt);
 }
 
-void RunDriver(RunState& run, Host& host, const char* argument) {
+void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments) {
   Runtime& rt = run.Rt;
   StartRuntime(rt, host);
   InstallHeapHook(run.Heap, OnHeapExhausted, &run);
   run.TotalLines = run.CountFrom;
   run.FoundCount = 0;
-  run.ListMode = false;
-  run.ListDone = false;
 
-  if (argument != nullptr) {
-    run.SourceName = CutTo<MaxNameLength>(argument);  // whole, as far as any system takes it
-    if (!run.SourceName.Empty() && run.SourceName.Chars[0] == '@') {
-      run.ListName = CutTo<MaxNameLength>(run.SourceName.View().substr(1));
-      OpenForReading(rt, run.ListFile, run.ListName);
-      if (TakeResult(rt) != 0) Abort(run, run.SourceName);
-      run.MoreSources = true;
-      run.ListMode = true;
-      NameStep first = NextName(run, run.SourceName);
-      StopOnNameFailure(run, first.Failure, first.Place);
-    } else {
-      run.MoreSources = false;
-    }
-  } else {
-    run.MoreSources = true;
-    RecordFailure(rt, host.FindFirst("*.PRG", run.Search));
-    NoticeBreak(rt);
-    CheckResult(rt);  // a directory that cannot be read is no directory without sources
-    if (!run.Search.Found) {
-      PrintLine(run, "No PRG files found to process, Program aborted");
-      StopProgram(rt, StatusRefused);
-    }
-    run.SourceName = run.Search.Name;
+  // The first name before anything is printed: a first list that cannot be opened, and a
+  // search without arguments that finds nothing, stop the run before the banner.
+  StartNames(run.Names, arguments, host.ExpandsWildcards());
+  const NameStep firstName = TakeName(run, run.SourceName);
+  StopOnNameStep(run, firstName, run.SourceName);
+  if (!firstName.Found) {
+    PrintLine(run, "No PRG files found to process, Program aborted");
+    StopProgram(rt, StatusRefused);
   }
+  // One source named by itself, which alone may be read in parts.
+  run.OnlySource = arguments.size() == 1 && NoFurtherNames(run.Names) && !firstName.OpenedList;
 
   PrintLine(run, Banner);
   ReportCapacity(run);
@@ -399,21 +391,7 @@ void RunDriver(RunState& run, Host& host, const char* argument) {
     EndLine(rt, out);
     CheckResult(rt);
     // The next name first, then the current source is closed, then the next is opened.
-    if (run.MoreSources) {
-      if (run.Ahead != nullptr) {
-        if (run.AheadHasNext) {
-          run.SourceName = run.AheadNext;
-        } else {
-          StopOnNameFailure(run, run.NamesFailure, run.NamesFailurePlace);
-          run.MoreSources = false;
-        }
-      } else {
-        NameStep step = NextName(run, run.SourceName);
-        StopOnNameFailure(run, step.Failure, step.Place);
-        if (!step.Found) run.MoreSources = false;
-      }
-    }
-    if (!run.MoreSources) break;
+    if (!NextSource(run)) break;
     CloseSource(run);
     CheckResult(rt);
   }

@@ -97,7 +97,8 @@ class ReadInPartsTest : public ::testing::Test {
       run->PartBytes = Part;
       if (plan) plan(host, *run);
       try {
-        RunDriver(*run, host, SourceName);
+        const char* const arguments[] = {SourceName};
+        RunDriver(*run, host, arguments);
       } catch (const ExitCalled& exit) {
         outcome.Status = exit.Status;
       }

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <cctype>
@@ -17,11 +18,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "runtime/entry_heap.h"
 #include "runtime/posix_host.h"
+#include "runtime/name_match.h"
 #include "runtime/testing/test_host.h"
 #include "scanner/decl_list.h"
 
@@ -272,7 +275,7 @@ class RunDriverTest : public ::testing::Test {
     std::vector<std::string> names;
     DIR* dir = ::opendir(".");
     while (struct dirent* entry = ::readdir(dir))
-      if (HasExtension(entry->d_name, "PRG")) names.emplace_back(entry->d_name);
+      if (MatchesPattern(entry->d_name, "*.PRG")) names.emplace_back(entry->d_name);
     ::closedir(dir);
     return names;
   }
@@ -291,7 +294,9 @@ class RunDriverTest : public ::testing::Test {
       run->CountFrom = plan.CountFrom;
       host.Processors = plan.Processors;
       try {
-        RunDriver(*run, host, config.Argument ? config.Argument->c_str() : nullptr);
+        const char* argument = config.Argument ? config.Argument->c_str() : nullptr;
+        RunDriver(*run, host,
+                  std::span<const char* const>(&argument, config.Argument ? 1 : 0));
       } catch (const ExitCalled& exit) {
         outcome.Status = exit.Status;
       }

@@ -11,6 +11,7 @@
 #include "scanner/decl_list.h"
 #include "scanner/read_ahead.h"
 #include "scanner/recognizer.h"
+#include "scanner/source_names.h"
 #include "textutil/bounded_string.h"
 
 inline constexpr uint32_t NoSourceSlot = UINT32_MAX;
@@ -21,7 +22,6 @@ struct RunState {
   // As given, whole: the argument, a list entry or a name found by the search (a name of more
   // than 4,096 bytes keeps its first 4,096, which no system opens).
   NameText SourceName;
-  NameText ListName;     // the argument without its "@"
   NameText DisplayName;  // lower-cased, first letter capitalised
   // 64 bits, so that no source or run is long enough to wrap them.
   uint64_t TotalLines = 0;
@@ -30,12 +30,11 @@ struct RunState {
   // Where the line counts of the run and of each source start: 0, or in tests just below a
   // power of two that a narrower counter would wrap at.
   uint64_t CountFrom = 0;
-  bool MoreSources = false;
-  bool ListMode = false;
-  bool ListDone = false;
+  // Where the names of the sources come from: the arguments, the lists among them, the search.
+  SourceNames Names;
+  // The run has one source, named by itself as its one argument.
+  bool OnlySource = false;
   TextFile SourceFile;
-  TextFile ListFile;
-  DirSearch Search;
   // The file of the current source, when the host could tell it.
   bool SourceIdentified = false;
   FileIdentity SourceIdentity;
@@ -51,11 +50,12 @@ struct RunState {
   // closing it recorded, for the place where the driver would close it.
   bool SourceReadAhead = false;
   FailureNumber SourceCloseFailure = 0;
-  // The list or the search has no further name (after the files named to the readers), or
-  // failed there: the step that the driver takes once it comes to that point.
+  // The names have no further one (after the files named to the readers), or failed there, or
+  // came to a list that cannot be opened: the step that the driver takes once it comes to
+  // that point.
   bool NamesEnded = false;
-  FailureNumber NamesFailure = 0;
-  SourcePlace NamesFailurePlace{};
+  NameStep NamesStep;
+  NameText RefusedList;  // "@NAME" of that list
   bool AheadHasNext = false;  // the source after the current one, named to the readers
   NameText AheadNext;
 
@@ -67,6 +67,7 @@ struct RunState {
   OrderCursor Order;  // the report's walk through the sorted list
 
   ReportNameText ReportName;  // the first source's name with the extension FUN, whole
+  NameText ReportSetting;     // TOLVARN_REPORT: the report's name, when set and not empty
   TextFile ReportFile;
   bool ReportCreated = false;
   // The file that ReportName named when it was fixed, and whether the run has read it.

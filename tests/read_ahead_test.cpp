@@ -128,6 +128,23 @@ TEST(ReadAheadTest, CompleteRunOfManySources) {
       WithArgs({}));
 }
 
+// Sources named on the command line, lists among them (one on disk, one on the standard input,
+// read in turn), the standard input as a source of its own.
+TEST(ReadAheadTest, ArgumentsWithListsAmongThem) {
+  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
+  std::vector<std::string> args;
+  for (int i = 0; i < SourceCount; i += 3) args.push_back(SourceName(i));
+  args.insert(args.begin() + 3, "@L.LST");
+  args.insert(args.begin() + 6, "@");
+  args.push_back(SourceName(1));
+  std::string typed;
+  for (int i = 2; i < 12; i += 4) typed += SourceName(i) + "\r\n";
+  Compare([](const Sandbox& box) { MakeTree(box, -1, nullptr); }, WithArgs(args).FeedInput(typed));
+  // A missing source among them stops both runs at the same place.
+  args.insert(args.begin() + 8, "NOPE.PRG");
+  Compare([](const Sandbox& box) { MakeTree(box, -1, nullptr); }, WithArgs(args).FeedInput(typed));
+}
+
 TEST(ReadAheadTest, SourceThatCannotBeOpened) {
   if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   for (int at : Positions) {

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -139,6 +140,11 @@ bool MoveTo(int fd, int target) {
   if (options.AddressSpaceLimit) {
     struct rlimit limit {*options.AddressSpaceLimit, *options.AddressSpaceLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
+  if (options.User) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(options.Group) != 0 ||
+        ::setuid(*options.User) != 0)
+      ::_exit(126);
   }
   ::execve(argv[0], argv, envp);
   ::_exit(127);
@@ -302,6 +308,12 @@ RunOptions& RunOptions::LimitOpenFiles(rlim_t count) {
 
 RunOptions& RunOptions::WithTimeout(std::chrono::milliseconds timeout) {
   Timeout = timeout;
+  return *this;
+}
+
+RunOptions& RunOptions::AsUser(uid_t user, gid_t group) {
+  User = user;
+  Group = group;
   return *this;
 }
 

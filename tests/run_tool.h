@@ -67,6 +67,10 @@ struct RunOptions {
   std::optional<rlim_t> AddressSpaceLimit;
   std::optional<rlim_t> FileSizeLimit;
   std::optional<rlim_t> OpenFilesLimit;
+  // The user and group the tool runs as (a test process that is root runs it as another user,
+  // who has no right to write where that user may not).
+  std::optional<uid_t> User;
+  gid_t Group = 0;
   // A child still running after this long is killed and the run counts as timed out.
   std::chrono::milliseconds Timeout{20000};
   // A program the tool is started through for this run alone (a tracer and its options),
@@ -89,6 +93,7 @@ struct RunOptions {
   RunOptions& LimitAddressSpace(rlim_t bytes);
   RunOptions& LimitFileSize(rlim_t bytes);
   RunOptions& LimitOpenFiles(rlim_t count);
+  RunOptions& AsUser(uid_t user, gid_t group);
   RunOptions& WithTimeout(std::chrono::milliseconds timeout);
   RunOptions& WithEnvironment(std::string variable);
   // Sets Launcher, and OwnProcessGroup so that the launched program and the tool go together.

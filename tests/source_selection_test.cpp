@@ -107,16 +107,6 @@ TEST(SearchModeTest, LongNamesFoundAreKeptWhole) {
   }
 }
 
-TEST(SingleFileModeTest, ReadsOnlyTheNamedFile) {
-  Sandbox box;
-  WriteTwoSources(box);
-  // Only the first argument counts.
-  RunResult run = RunTool(box, WithArgs({"B.PRG", "A.PRG"}));
-  ExpectRun(run, Head() + Progress("B.prg", 3) + Totals(3, 1), 0);
-  EXPECT_EQ(ReadFile(box, "B.FUN"), ReportOf({ReportLine("Beta", "B.prg", 3, 'P')}));
-  EXPECT_FALSE(Exists(box, "A.FUN"));
-}
-
 // A relative path of Length bytes ending in Leaf, in folders of up to 100 characters.
 std::string DeepPath(size_t length, const std::string& leaf) {
   std::string path;

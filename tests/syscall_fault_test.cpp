@@ -44,6 +44,7 @@ struct Scenario {
   CallChoice Calls = CallChoice::All;
   // Under a limit the estimate also reads the process's own size (/proc/self/status).
   std::optional<rlim_t> AddressSpaceLimit = std::nullopt;
+  std::vector<std::string> Environment = {};  // NAME=VALUE for the tool
 };
 
 // gtest shows a parameter by its name rather than by its bytes.
@@ -111,6 +112,17 @@ std::vector<Scenario> Scenarios() {
        {{"MAIN.PRG", MainSource}, {"MAIN.FUN", DosText({"an older report"})}},
        CallChoice::All,
        rlim_t{4} << 30},
+      // Sources and a list among the arguments, the report where the environment puts it.
+      {"SeveralArguments",
+       {"MAIN.PRG", "@L.LST", "DATA.PRG", "@M.LST"},
+       {{"L.LST", DosText({"UTIL.PRG", "DATA.PRG"})},
+        {"M.LST", "MAIN.PRG\n"},
+        {"MAIN.PRG", MainSource},
+        {"UTIL.PRG", UtilSource},
+        {"DATA.PRG", DataSource}},
+       CallChoice::All,
+       std::nullopt,
+       {"TOLVARN_REPORT=ALL.FUN"}},
   };
 }
 
@@ -124,6 +136,7 @@ RunOptions RunOf(const Scenario& scenario, std::vector<std::string> launcher,
   RunOptions options =
       WithArgs(scenario.Args).StartThrough(std::move(launcher)).WithTimeout(deadline);
   if (scenario.AddressSpaceLimit) options.LimitAddressSpace(*scenario.AddressSpaceLimit);
+  for (const std::string& variable : scenario.Environment) options.WithEnvironment(variable);
   return options;
 }
 

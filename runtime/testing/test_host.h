@@ -71,6 +71,9 @@ struct TestHost final : Host {
   size_t BlockLimit = SIZE_MAX;
   // What ProcessorCount answers; the run then starts as many readers as it allows.
   unsigned Processors = 1;
+  // What ExpandsWildcards answers: the wildcards of the arguments are expanded as on Windows,
+  // through the real host's search of a folder.
+  bool Wildcards = false;
   // BreakRequested answers true when Break is set, or once this many reads have been made.
   bool Break = false;
   uint32_t BreakAfterReads = UINT32_MAX;
@@ -110,6 +113,7 @@ struct TestHost final : Host {
   void JoinThread(HostThread& thread) override;
   FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override;
   FailureNumber FindNext(DirSearch& search) override;
+  bool ExpandsWildcards() override { return Wildcards; }
   MemoryFigures QueryMemory() override;
   void* AllocateBlock(size_t size) override;
   void InstallHandlers() override {}
