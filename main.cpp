@@ -5,6 +5,10 @@
 #include "runtime/system_host.h"
 #include "scanner/run_driver.h"
 
+// Before the run's state is made and main begins: a break from the very start ends the run
+// in order.
+[[gnu::constructor]] static void CatchTheBreakFirst() { CatchBreakFromTheStart(); }
+
 int main(int argc, char** argv) {
   // The run's state holds every file buffer inline; it lives for the whole process.
   static RunState run;

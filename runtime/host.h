@@ -12,6 +12,8 @@
 
 // The number a failing platform call records; 0 means the call succeeded.
 using FailureNumber = uint16_t;
+// The number of an open that found no descriptor free: too many open files.
+inline constexpr FailureNumber TooManyOpenFiles = 4;
 
 // The state of one directory search and the name it found last.
 struct DirSearch {
@@ -26,6 +28,10 @@ struct FileIdentity {
   uint64_t Device = 0;
   uint64_t Inode = 0;
 };
+
+// The stack a thread started through the host gets: a reader needs little, and more would be
+// taken from the address space that the memory budget counts on.
+inline constexpr size_t ThreadStackSize = size_t{256} << 10;
 
 // A thread started through the host; it must stay in place while the thread runs.
 struct HostThread {
@@ -88,6 +94,9 @@ struct Host {
   virtual bool ExpandsWildcards() = 0;
 
   virtual MemoryFigures QueryMemory() = 0;
+  // How many more files the process may have open at once now: what its limit on open
+  // descriptors leaves (UINT32_MAX when there is no such limit, or it is far away).
+  virtual uint32_t DescriptorRoom() = 0;
   // The processors this process may run on.
   virtual unsigned ProcessorCount() = 0;
   // Runs Body(Context) on a thread of its own, with a small stack and the keyboard break left

@@ -30,17 +30,22 @@ extern "C" void OnBreakSignal(int) {
 
 }  // namespace
 
+void CatchBreak() {
+  if (Installed) return;
+  struct sigaction onBreak {};
+  onBreak.sa_handler = OnBreakSignal;
+  sigemptyset(&onBreak.sa_mask);
+  onBreak.sa_flags = 0;  // no SA_RESTART: a read or open waiting on its peer must come back
+  if (::sigaction(SIGINT, &onBreak, &Saved) == 0) Installed = true;
+}
+
 void InstallBreakHandler() {
   int fds[2];
   if (WakeRead < 0 && ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     WakeRead = fds[0];
     WakeWrite = fds[1];
   }
-  struct sigaction onBreak {};
-  onBreak.sa_handler = OnBreakSignal;
-  sigemptyset(&onBreak.sa_mask);
-  onBreak.sa_flags = 0;  // no SA_RESTART: a read or open waiting on its peer must come back
-  if (::sigaction(SIGINT, &onBreak, &Saved) == 0) Installed = true;
+  CatchBreak();
 }
 
 void RestoreBreakHandler() {

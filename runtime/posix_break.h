@@ -3,9 +3,11 @@
 // the wait at once however shortly before it the signal landed.
 #pragma once
 
-// Installs the SIGINT handler (without SA_RESTART, so that a blocking call comes back) and the
-// wake-up pipe. Without the pipe (no descriptors left) a wait can only be cut short by the
-// interrupted call itself.
+// Installs the SIGINT handler (without SA_RESTART, so that a blocking call comes back), once;
+// a break from then on is noticed, not a death by the signal.
+void CatchBreak();
+// The same, and the wake-up pipe. Without the pipe (no descriptors left) a wait can only be
+// cut short by the interrupted call itself.
 void InstallBreakHandler();
 // Puts back the SIGINT handler that was there before.
 void RestoreBreakHandler();

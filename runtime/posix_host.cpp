@@ -330,6 +330,25 @@ struct PosixHostImpl final : Host {
 
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }
 
+  uint32_t DescriptorRoom() override {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > 65536)
+      return UINT32_MAX;
+    // The descriptors open now: the process's own list of them, or, without /proc, every
+    // number below the limit asked.
+    uint32_t open = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+      while (const struct dirent* entry = ::readdir(dir)) open += entry->d_name[0] != '.';
+      ::closedir(dir);
+      open -= open > 0;  // the directory's own descriptor
+    } else {
+      for (rlim_t fd = 0; fd < limit.rlim_cur; ++fd)
+        open += ::fcntl(static_cast<int>(fd), F_GETFD) != -1;
+    }
+    return limit.rlim_cur > open ? static_cast<uint32_t>(limit.rlim_cur - open) : 0;
+  }
+
   unsigned ProcessorCount() override {
     cpu_set_t set;
     if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -350,9 +369,8 @@ struct PosixHostImpl final : Host {
     thread.Context = context;
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return false;
-    // A reader needs little stack; the default (the stack limit, often 8 MiB) would be taken
-    // from the address space that the memory budget counts on.
-    ::pthread_attr_setstacksize(&attributes, size_t{256} << 10);
+    // Not the default (the stack limit, often 8 MiB): see ThreadStackSize.
+    ::pthread_attr_setstacksize(&attributes, ThreadStackSize);
     // The new thread starts with every signal blocked, so that a break always reaches the
     // thread that ends the run.
     sigset_t all, saved;
@@ -466,3 +484,5 @@ std::span<const char* const> CommandArguments(int argc, char** argv) {
 }
 
 const char* EnvironmentName(const char* variable) { return std::getenv(variable); }
+
+void CatchBreakFromTheStart() { CatchBreak(); }

@@ -21,6 +21,7 @@ bool ReadPiece(Runtime& rt, TextFile& file, size_t at, size_t& got) {
           : rt.Platform->Read(file.Handle, file.Buffer + at, file.Capacity - at, got);
   CheckBreak(rt);
   file.NextOffset += got;
+  file.ReadShort = got < file.Capacity - at;
   if (failure != 0) rt.PendingResult = failure;
   return failure == 0;
 }
@@ -151,6 +152,7 @@ void StatementEnd(Runtime& rt, TextFile& file) {
 void StartAt(TextFile& file, bool positional, uint64_t offset) {
   file.Positional = positional;
   file.AtCtrlZ = false;
+  file.ReadShort = false;
   file.AtStart = offset == 0;
   file.BufferOffset = offset;
   file.NextOffset = offset;

@@ -46,6 +46,8 @@ struct TextFile {
   uint64_t NextOffset = 0;
   // The next read is the first of the file's data: a UTF-8 byte-order mark there is no text.
   bool AtStart = false;
+  // The latest read gave less than it asked for: of a disk file, the end of its data.
+  bool ReadShort = false;
   unsigned char Buffer[DiskBlockSize];
 };
 
@@ -75,6 +77,13 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
 
 // Where the next character to read stands in the file.
 inline uint64_t FileOffset(const TextFile& file) { return file.BufferOffset + file.Position; }
+
+// Whether the data of a disk file are known to end where the next character would stand: at a
+// Ctrl-Z, or at the end of a read that found less than it asked for. A file read in parts may
+// have been cut short there while its parts were read.
+inline bool DataEndHere(const TextFile& file) {
+  return file.Position == file.End && (file.AtCtrlZ || file.ReadShort);
+}
 
 // Reads an open disk file by offset from here on, starting at the first line that begins at
 // or after Offset, a multiple of the block size: a line begins there when an LF, or a CR not

@@ -339,6 +339,9 @@ struct Win32HostImpl final : Host {
   bool StartThread(void (*)(void*), void*, HostThread&) override { return false; }
   void JoinThread(HostThread&) override {}
 
+  // Handles have no limit that a run comes near.
+  uint32_t DescriptorRoom() override { return UINT32_MAX; }
+
   MemoryFigures QueryMemory() override {
     MemoryFigures figures;
     MEMORYSTATUSEX status;
@@ -428,6 +431,8 @@ std::span<const char* const> CommandArguments(int argc, char** argv) {
   for (const std::string& text : texts) arguments.push_back(text.c_str());
   return arguments;
 }
+
+void CatchBreakFromTheStart() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 const char* EnvironmentName(const char* variable) {
   static std::string value;

@@ -7,9 +7,13 @@
 #include "textutil/text_routines.h"
 
 void ReportCapacity(RunState& run) {
-  uint64_t budget = MeasureHeap(run.Heap, *run.Rt.Platform);
+  // The threads' memory is set aside whether they start or not, so that a run stops out of
+  // memory at the same declaration with any number of threads, and before the figure is
+  // made, so that the figure is a promise either way.
+  run.ThreadsMayRun = MeasureHeap(run.Heap, *run.Rt.Platform) >= ReadAheadBudget;
+  if (run.ThreadsMayRun) run.Heap.Budget -= ReadAheadReserve;
   TextFile& out = run.Rt.StandardOutput;
-  WriteNumber(run.Rt, out, static_cast<int64_t>(CapacityFigure(budget)), 6);
+  WriteNumber(run.Rt, out, static_cast<int64_t>(CapacityFigure(run.Heap.Budget)), 6);
   WriteText(run.Rt, out, " functions can be processed with current memory supply.");
   EndLine(run.Rt, out);
   CheckResult(run.Rt);
@@ -35,6 +39,11 @@ unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
 }
 
 }  // namespace
+
+void KeepSourceIdentity(RunState& run) {
+  if (run.SourceIdentified && !LogSource(run.Inputs, run.List, run.Heap, run.SourceIdentity))
+    StopOutOfMemory(run);
+}
 
 uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint64_t line) {
   // The source's display name is kept once, whole, at its first declaration.

@@ -4,11 +4,16 @@
 
 #include "scanner/run_state.h"
 
-// Prints the capacity line: how many entries the measured memory budget holds.
+// Measures the memory budget, sets the readers' share aside when the budget allows threads,
+// and prints the capacity line: how many entries the rest holds.
 void ReportCapacity(RunState& run);
 
 // The allocation-failure hook: prints the out-of-memory line; the request yields nothing.
 void OnHeapExhausted(void* run, size_t size);
+
+// Keeps the identity of the source just opened, among the files the run read; when memory has
+// run out the run is finished and stopped here.
+void KeepSourceIdentity(RunState& run);
 
 // A new entry for a declaration of the source being read, at Line; its slot. When memory has
 // run out the run is finished and stopped here.

@@ -243,13 +243,19 @@ unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
   return block->Slots + size_t{block->SlotCount++} * SlotSize;
 }
 
-const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name) {
-  const uint32_t need = static_cast<uint32_t>((name.size() + SlotSize - 1) / SlotSize);
+void* AddKept(DeclList& list, EntryHeap& heap, size_t size, size_t alignment) {
+  const size_t room = size + alignment - 1;
+  const uint32_t need = static_cast<uint32_t>((room + SlotSize - 1) / SlotSize);
   DeclBlock* block = BlockWithRoom(list, heap, need);
   if (block == nullptr) return nullptr;
   block->Capacity -= need;
-  char* at = reinterpret_cast<char*>(block->Slots + size_t{block->Capacity} * SlotSize);
-  std::memcpy(at, name.data(), name.size());
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block->Slots + size_t{block->Capacity} * SlotSize);
+  return reinterpret_cast<void*>((at + alignment - 1) / alignment * alignment);
+}
+
+const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name) {
+  char* at = static_cast<char*>(AddKept(list, heap, name.size()));
+  if (at != nullptr) std::memcpy(at, name.data(), name.size());
   return at;
 }
 

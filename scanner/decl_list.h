@@ -113,9 +113,12 @@ static_assert(EntryCost <= EntrySize, "the capacity line must not promise more t
 // A free slot and its number, taking a block of the heap when the last is full; nullptr after
 // the heap's hook has been told that memory has run out.
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot);
-// Room for Name's characters at the top of the last block, which gives up as many slots as the
-// name fills (a block may take the whole budget, so a name has no other place to go); the
-// copy, or nullptr after the hook has been told that memory has run out.
+// Room for Size bytes, at the given alignment, kept beside the entries for the rest of the run:
+// at the top of the last block, which gives up as many slots as they fill (a block may take the
+// whole budget, so nothing kept has another place to go); nullptr after the hook has been told
+// that memory has run out.
+void* AddKept(DeclList& list, EntryHeap& heap, size_t size, size_t alignment = 1);
+// A copy of Name's characters kept so; nullptr after the hook has been told.
 const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name);
 // The prefix of a name's sort key.
 KeyPrefix PrefixOf(const BoundedString<20>& name);

@@ -51,6 +51,26 @@ void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
   job.LastChunk = index;
 }
 
+// One of the descriptors the readers may hold, once one is free and the run wants none; false
+// when the run is ending.
+bool TakeDescriptor(ReadAhead& ahead) {
+  Guard hold(ahead.Lock);
+  ahead.DescriptorFreed.wait(hold, [&] {
+    return ahead.Quit || (!ahead.DescriptorWanted && ahead.DescriptorsInUse < ahead.Descriptors);
+  });
+  if (ahead.Quit) return false;
+  ++ahead.DescriptorsInUse;
+  return true;
+}
+
+void GiveDescriptorBack(ReadAhead& ahead) {
+  {
+    Guard hold(ahead.Lock);
+    --ahead.DescriptorsInUse;
+  }
+  ahead.DescriptorFreed.notify_all();
+}
+
 // Reads file Sequence, or its part of the driver's source, as the driver would and hands its
 // declarations over: at its end, in one go, or chunk by chunk for a file that declares more
 // than a chunk holds. Each step with the
@@ -65,9 +85,10 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   bool opened = false;
   FileIdentity identity;
   bool identified = false;
-  if (ahead.Platform->IsRegularName(job.Name)) {
+  if (job.Regular && TakeDescriptor(ahead)) {
     OpenForReading(rt, file, job.Name);
     opened = TakeResult(rt) == 0;
+    if (!opened) GiveDescriptorBack(ahead);
     if (opened) identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
     // A part is read only from the very file that the driver has open.
     const bool otherFile = job.Part && !(identified && identity.Device == job.Identity.Device &&
@@ -75,6 +96,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
     if (opened && (otherFile || !ahead.Platform->IsRegularFile(file.Handle))) {
       CloseFile(rt, file);
       TakeResult(rt);
+      GiveDescriptorBack(ahead);
       opened = false;
     }
   }
@@ -120,6 +142,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   const uint64_t partEnd = FileOffset(file);
   CloseFile(rt, file);
   const FailureNumber closeFailure = TakeResult(rt);
+  GiveDescriptorBack(ahead);
   Guard hold(ahead.Lock);
   if (chunk != nullptr) {
     if (chunk->Count > 0)
@@ -212,9 +235,12 @@ void WaitForProgress(ReadAhead& ahead, Runtime& rt, Guard& hold, Ready ready) {
 
 }  // namespace
 
-bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint64_t countFrom) {
+bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t descriptors,
+                    uint64_t countFrom) {
   ahead.Platform = &host;
   ahead.CountFrom = countFrom;
+  ahead.Descriptors = descriptors;
+  if (descriptors == 0) return false;
   ahead.Chunks = new (std::nothrow) RecordChunk[ReadAhead::ChunkCount];
   if (ahead.Chunks == nullptr) return false;
   for (uint32_t i = 0; i < ReadAhead::ChunkCount; ++i)
@@ -241,6 +267,7 @@ void StopReadAhead(ReadAhead& ahead) {
   }
   ahead.WorkCame.notify_all();
   ahead.ChunkFreed.notify_all();
+  ahead.DescriptorFreed.notify_all();
   for (uint32_t i = 0; i < ahead.ReaderCount; ++i) {
     Reader& reader = ahead.Readers[i];
     if (!reader.Started) continue;
@@ -255,6 +282,31 @@ void StopReadAhead(ReadAhead& ahead) {
 }
 
 
+
+bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt) {
+  Guard hold(ahead.Lock);
+  if (ahead.DescriptorsInUse == 0) return false;
+  ahead.DescriptorWanted = true;
+  const uint32_t before = ahead.DescriptorsInUse;
+  // A reader that waits for a chunk holds its file until the run takes its declarations.
+  while (ahead.DescriptorsInUse > 0 && ahead.DescriptorsInUse > ahead.ReadersWaitingForChunks) {
+    if (ahead.DescriptorFreed.wait_for(hold, std::chrono::milliseconds(5)) ==
+        std::cv_status::timeout) {
+      hold.unlock();
+      NoticeBreak(rt);
+      hold.lock();
+    }
+  }
+  return ahead.DescriptorsInUse < before;
+}
+
+void AllowDescriptors(ReadAhead& ahead) {
+  {
+    Guard hold(ahead.Lock);
+    ahead.DescriptorWanted = false;
+  }
+  ahead.DescriptorFreed.notify_all();
+}
 
 bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job) {
   Guard hold(ahead.Lock);
@@ -284,12 +336,13 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
   return true;
 }
 
-void NameFiles(ReadAhead& ahead, const NameText* names, uint32_t count) {
+void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uint32_t count) {
   Guard hold(ahead.Lock);
   for (uint32_t i = 0; i < count; ++i) {
     ReadAheadJob& job = JobOf(ahead, ahead.Named++);
     job = ReadAheadJob{};
     job.Name = names[i];
+    job.Regular = regular[i];
     job.State = JobState::Waiting;
   }
   if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
@@ -304,11 +357,17 @@ void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& ident
     job.Name = name;
     job.Identity = identity;
     job.Part = true;
+    job.Regular = true;
     job.PartStart = part * partBytes;
     job.PartStop = part + 1 < partCount ? (part + 1) * partBytes : UINT64_MAX;
     job.State = JobState::Waiting;
   }
   if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
+}
+
+uint64_t NamedCount(ReadAhead& ahead) {
+  Guard hold(ahead.Lock);
+  return ahead.Named;
 }
 
 uint32_t WindowRoom(ReadAhead& ahead) {

@@ -50,6 +50,7 @@ enum class JobState : uint8_t {
 struct ReadAheadJob {
   NameText Name;
   JobState State = JobState::Free;
+  bool Regular = false;  // plainly an ordinary disk file when it was named
   // A part: the lines that start from PartStart (a multiple of the block size) up to
   // PartStop, of the file that the driver has open (Identity). Its lines are counted from 0;
   // once End says AtStop, PartEnd is where the next part's first line starts, when the part
@@ -118,23 +119,53 @@ struct ReadAhead {
 
   Reader Readers[MaxReaders];
   uint32_t ReaderCount = 0;
+
+  // The files the readers may have open at once: what the limit on open descriptors leaves
+  // beyond what the run needs itself. A reader takes one of them before it opens a file and
+  // gives it back once the file is closed; while the run wants one, readers open nothing.
+  uint32_t Descriptors = 0;
+  uint32_t DescriptorsInUse = 0;
+  bool DescriptorWanted = false;
+  std::condition_variable DescriptorFreed;
 };
 
-// The memory a running read-ahead may use beyond the entry heap: set aside from its budget
-// in every run that could read ahead, whether it does or not, so that a run stops out of
-// memory at the same declaration with or without readers.
-inline constexpr uint64_t ReadAheadReserve = uint64_t{8} << 20;
+// Reading ahead wants room to spare: below this budget the run reads every source itself, and
+// the readers' share never takes more than a twelfth of a budget.
+inline constexpr uint64_t ReadAheadBudget = uint64_t{128} << 20;
+// Threads of a run whose TOLVARN_WORKERS is not set: as many as there are processors, up to
+// this many, the run's own included.
+inline constexpr unsigned DefaultThreads = 8;
 
-// Starts up to Readers threads; false when not one could be started (the driver then reads
-// every file itself).
-bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint64_t countFrom);
+// The memory a running read-ahead may use beyond the entry heap (its state, the chunks of
+// declarations, the readers' stacks and each a guard page), in whole MiB: set aside from the
+// budget in every run that could read ahead, whether it does or not, so that a run stops out
+// of memory at the same declaration with or without readers.
+inline constexpr uint64_t ReadAheadReserve =
+    (sizeof(struct ReadAhead) + sizeof(RecordChunk) * ReadAhead::ChunkCount +
+     ReadAhead::MaxReaders * (ThreadStackSize + 4096) + (uint64_t{1} << 20) - 1) >>
+    20 << 20;
+
+// Starts up to Readers threads, which may hold Descriptors files open at once between them;
+// false when not one could be started (the driver then reads every file itself).
+bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t descriptors,
+                    uint64_t countFrom);
+
+// The run's own open found no descriptor free: readers open nothing more, and those that hold
+// a file are waited for until they have closed it, or until every one of them waits for the
+// run (noticing a break on Rt meanwhile). True when a descriptor came free, so that the open
+// is worth trying again; AllowDescriptors lets the readers go on.
+bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt);
+void AllowDescriptors(ReadAhead& ahead);
 // Ends the readers, at once, and gives back their memory; what they have read is dropped.
 void StopReadAhead(ReadAhead& ahead);
 
 // How many more files the window can take.
 uint32_t WindowRoom(ReadAhead& ahead);
-// Names the next Count files of the run, to be read ahead.
-void NameFiles(ReadAhead& ahead, const NameText* names, uint32_t count);
+// Names the next Count files of the run, to be read ahead; Regular says of each whether it was
+// plainly an ordinary disk file when it was named (a reader opens no other).
+void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uint32_t count);
+// The files and parts named so far.
+uint64_t NamedCount(ReadAhead& ahead);
 // Names parts First to First + Count - 1 of the file Name (Identity), which has PartCount parts
 // of PartBytes each, the last running to the file's end.
 void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,

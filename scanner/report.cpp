@@ -161,27 +161,15 @@ void FixReportName(RunState& run) {
   // unless the run was given a name for it.
   run.ReportName = run.ReportSetting.Empty() ? ReplaceExtension(run.SourceName, "FUN")
                                              : ReportNameText(run.ReportSetting);
-  run.ReportExisted = run.Rt.Platform->IdentifyName(run.ReportName, run.ReportIdentity);
-  NoteList(run);
-  if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
-}
-
-void NoteList(RunState& run) {
-  FileIdentity list;
-  if (run.Names.ListOpen && run.Rt.Platform->IdentifyHandle(run.Names.ListFile.Handle, list))
-    NoteInput(run, list);
-}
-
-void NoteInput(RunState& run, const FileIdentity& input) {
-  if (run.ReportExisted && SameFile(input, run.ReportIdentity)) run.ReportIsInput = true;
 }
 
 void WriteReport(RunState& run) {
   Runtime& rt = run.Rt;
+  // Decided now, against every file the run read: a source may have come to bear the report's
+  // name only while the run went on.
   FileIdentity now;
   const bool exists = rt.Platform->IdentifyName(run.ReportName, now);
-  if (exists && run.ReportIsInput && SameFile(now, run.ReportIdentity))
-    Refuse(run, " is one of the sources, not overwritten");
+  if (exists && WasRead(run.Inputs, now)) Refuse(run, " is one of the sources, not overwritten");
   // A console redirected into the report's file: each would be written over the other.
   FileIdentity console;
   if (exists && rt.Platform->IsRegularFile(Host::StandardOutputHandle) &&

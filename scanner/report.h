@@ -4,14 +4,11 @@
 
 #include "scanner/run_state.h"
 
-// Names the report after the first source; called right after that source is opened.
+// Names the report after the first source (or as TOLVARN_REPORT says); called right after
+// that source is opened.
 void FixReportName(RunState& run);
 
-// Remembers that the run reads the file of Identity, in case it is the report's file.
-void NoteInput(RunState& run, const FileIdentity& input);
-// The same for the list that the names are read from now, when one is open.
-void NoteList(RunState& run);
-
 // Creates the report and writes it whole, leaving it open for FinishRun. A report file that is
-// one of the run's own inputs is refused.
+// one of the files the run read (its sources and lists), or the file of the console, is
+// refused.
 void WriteReport(RunState& run);

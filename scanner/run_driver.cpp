@@ -1,5 +1,6 @@
 #include "scanner/run_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr std::string_view Banner =
     " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ";
-
-// Reading ahead wants room to spare: below this budget the run reads every source itself, and
-// the readers' reserve never takes more than a sixteenth of a budget.
-constexpr uint64_t ReadAheadBudget = uint64_t{128} << 20;
 
 [[noreturn]] void Abort(RunState& run, std::string_view name) {
   PrintLine(run, "Could not open ", name);
@@ -35,7 +32,9 @@ void StopOnNameStep(RunState& run, const NameStep& step, std::string_view refuse
 // opened for it is an input of the run.
 NameStep TakeName(RunState& run, NameText& name) {
   const NameStep step = NextSourceName(run.Names, run.Rt, name);
-  if (step.OpenedList) NoteList(run);
+  FileIdentity list;
+  if (step.OpenedList && run.Rt.Platform->IdentifyHandle(run.Names.ListFile.Handle, list))
+    LogList(run.Inputs, list);
   return step;
 }
 
@@ -49,17 +48,27 @@ void BeginSource(RunState& run) {
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
   run.SourceSlot = NoSourceSlot;
-  if (run.SourceIdentified) NoteInput(run, run.SourceIdentity);
   TextFile& out = run.Rt.StandardOutput;
   WriteText(run.Rt, out, "* * * Processing file -> ");
   WriteText(run.Rt, out, run.DisplayName);
   EndWrite(run.Rt, out);  // on a console the line shows now and stays open for the count
   CheckResult(run.Rt);
+  KeepSourceIdentity(run);
 }
 
 void OpenSource(RunState& run) {
   OpenForReading(run.Rt, run.SourceFile, run.SourceName);
-  if (TakeResult(run.Rt) != 0) Abort(run, run.SourceName);
+  FailureNumber failure = TakeResult(run.Rt);
+  // No descriptor left while readers hold some: the run's open is tried again once they have
+  // given theirs back.
+  if (failure == TooManyOpenFiles && run.Ahead != nullptr) {
+    if (ReclaimDescriptors(*run.Ahead, run.Rt)) {
+      OpenForReading(run.Rt, run.SourceFile, run.SourceName);
+      failure = TakeResult(run.Rt);
+    }
+    AllowDescriptors(*run.Ahead);
+  }
+  if (failure != 0) Abort(run, run.SourceName);
   run.SourceReadAhead = false;
   run.SourceIdentified =
       run.Rt.Platform->IdentifyHandle(run.SourceFile.Handle, run.SourceIdentity);
@@ -91,20 +100,54 @@ void CloseSource(RunState& run) {
   }
 }
 
+// Whether Name is plainly an ordinary disk file, told without opening it; the standard input
+// never is.
+bool IsPlainFile(RunState& run, const NameText& name) {
+  return !name.Empty() && run.Rt.Platform->IsRegularName(name);
+}
+
+// The window takes no further name until the run has passed the one named last.
+void HoldAtLastNamed(RunState& run) {
+  run.WindowHeld = true;
+  run.WindowHeldAt = NamedCount(*run.Ahead) - 1;
+}
+
+// Whether the window is held by a source that may wait and that the run has not yet read to
+// its end. Every source of a run with readers is named to them, in order, so the sources read
+// count their places in the window.
+bool HeldBySource(RunState& run) {
+  if (run.WindowHeld && run.SourcesRead > run.WindowHeldAt) run.WindowHeld = false;
+  return run.WindowHeld;
+}
+
+// Names SourceName to the readers, taken in its turn.
+void NameFirst(RunState& run) {
+  const bool regular = IsPlainFile(run, run.SourceName);
+  NameFiles(*run.Ahead, &run.SourceName, &regular, 1);
+  if (!regular) HoldAtLastNamed(run);
+}
+
 // The readers' window kept full: the names that follow are read from the list or the search
 // now, in order, up to the window's end or the names' end or failure, which is kept for when
 // the driver comes to it. A name that is no disk file goes in too: its reader leaves it to the
 // driver. Names go to the readers some at a time, and only once there is room for a batch:
 // each handing over wakes a reader. Returns how many were named; First is the first of them.
+//
+// A source that may wait (the standard input, a FIFO, a terminal, a device) is the last one
+// named until the run has passed it: whoever is on its other side may change the files and
+// the list that come after it before sending its data, and a run on one thread reads those
+// only afterwards.
 uint32_t FillWindow(RunState& run, NameText& first) {
   ReadAhead& ahead = *run.Ahead;
   constexpr uint32_t Batch = 16;
-  if (run.NamesEnded) return 0;
+  if (run.NamesEnded || HeldBySource(run)) return 0;
   uint32_t room = WindowRoom(ahead);
   if (room < Batch && room < ReadAhead::Window) return 0;
   NameText names[Batch];
+  bool regular[Batch];
   uint32_t named = 0, held = 0;
-  while (room > 0 && MayTakeAhead(run.Names, *run.Rt.Platform)) {
+  bool mayWait = false;
+  while (room > 0 && !mayWait && MayTakeAhead(run.Names, *run.Rt.Platform)) {
     const NameStep step = TakeName(run, names[held]);
     if (!step.Found) {
       run.NamesEnded = true;
@@ -114,13 +157,16 @@ uint32_t FillWindow(RunState& run, NameText& first) {
     }
     if (named == 0 && held == 0) first = names[0];
     --room;
+    regular[held] = IsPlainFile(run, names[held]);
+    mayWait = !regular[held];
     if (++held == Batch) {
-      NameFiles(ahead, names, held);
+      NameFiles(ahead, names, regular, held);
       named += held;
       held = 0;
     }
   }
-  if (held > 0) NameFiles(ahead, names, held);
+  if (held > 0) NameFiles(ahead, names, regular, held);
+  if (mayWait) HoldAtLastNamed(run);
   return named + held;
 }
 
@@ -152,12 +198,13 @@ bool NextSource(RunState& run) {
     StopOnNameStep(run, run.NamesStep, run.RefusedList);
     return false;
   }
-  // Nothing is named ahead (the names come from a list read in turn): the next is taken now,
-  // and named to the readers in its place, with those that may follow it ahead.
+  // Nothing is named ahead (the names come from a list read in turn, or the source before
+  // this one could wait): the next is taken now, and named to the readers in its place, with
+  // those that may follow it ahead.
   const NameStep step = TakeName(run, run.SourceName);
   StopOnNameStep(run, step, run.SourceName);
   if (!step.Found) return false;
-  NameFiles(*run.Ahead, &run.SourceName, 1);
+  NameFirst(run);
   NameText unused;
   FillWindow(run, unused);
   return true;
@@ -287,12 +334,21 @@ bool MayReadAhead(RunState& run) {
 // Starts the threads beside the driver: readers of sources, and sharers of the work at the
 // end.
 void StartThreads(RunState& run, Host& host) {
-  // The run's own thread is one of the threads wanted; the others read.
-  const unsigned threads = run.Readers != 0 ? run.Readers : host.ProcessorCount();
+  // The run's own thread is one of the threads wanted; the others read. Unset, the processors
+  // decide, up to eight threads in all.
+  unsigned threads = run.Readers;
+  if (threads == 0) threads = std::min(host.ProcessorCount(), DefaultThreads);
   if (threads <= 1) return;
+  // The readers keep within what the limit on open files leaves: the run itself wants room
+  // for its source and for the report (or, while it reads, the next list).
+  constexpr uint32_t RunDescriptors = 2;
+  const uint32_t room = host.DescriptorRoom();
+  const uint32_t descriptors =
+      room > RunDescriptors ? std::min(room - RunDescriptors, threads - 1) : 0;
+  if (descriptors == 0) return;
   auto* ahead = new (std::nothrow) ReadAhead;
   if (ahead == nullptr) return;
-  if (!StartReadAhead(*ahead, host, threads - 1, run.CountFrom)) {
+  if (!StartReadAhead(*ahead, host, threads - 1, descriptors, run.CountFrom)) {
     StopReadAhead(*ahead);
     delete ahead;
     return;
@@ -351,6 +407,12 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   // The first name before anything is printed: a first list that cannot be opened, and a
   // search without arguments that finds nothing, stop the run before the banner.
   StartNames(run.Names, arguments, host.ExpandsWildcards());
+  size_t lists = 0;
+  for (const char* argument : arguments) lists += argument[0] == '@';
+  if (!StartInputLog(run.Inputs, lists)) {
+    PrintLine(run, "Out of memory, Unable to continue process (Too many functions)");
+    StopProgram(rt, StatusRefused);
+  }
   const NameStep firstName = TakeName(run, run.SourceName);
   StopOnNameStep(run, firstName, run.SourceName);
   if (!firstName.Found) {
@@ -361,14 +423,12 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   run.OnlySource = arguments.size() == 1 && NoFurtherNames(run.Names) && !firstName.OpenedList;
 
   PrintLine(run, Banner);
+  // The capacity line counts the memory left once the readers' share is set aside.
   ReportCapacity(run);
-  // The threads' memory is set aside whether they start or not, so that a run stops out of
-  // memory at the same declaration with any number of threads.
-  const bool threads = run.Heap.Budget >= ReadAheadBudget;
-  if (threads) run.Heap.Budget -= ReadAheadReserve;
+  const bool threads = run.ThreadsMayRun;
   if (threads && MayReadAhead(run)) StartThreads(run, host);
   if (run.Ahead != nullptr) {
-    NameFiles(*run.Ahead, &run.SourceName, 1);
+    NameFirst(run);
     NameText unused;
     FillWindow(run, unused);
   }
@@ -390,6 +450,7 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
     WriteNumber(rt, out, run.FileLines);
     EndLine(rt, out);
     CheckResult(rt);
+    ++run.SourcesRead;
     // The next name first, then the current source is closed, then the next is opened.
     if (!NextSource(run)) break;
     CloseSource(run);

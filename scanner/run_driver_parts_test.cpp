@@ -184,6 +184,29 @@ TEST_F(ReadInPartsTest, LineEndsAtTheBordersOfTheParts) {
   }
 }
 
+// The file is cut short at the end of a part just before its reader reads the line that runs
+// on into the next part (the parts after it read whole, before the cut): the run gives what a
+// run on one thread gives of the file cut there, whose last line is the one cut short, and
+// reads no part after it.
+TEST_F(ReadInPartsTest, FileCutShortUnderOneOfItsParts) {
+  const std::string text = AtEachBorder(-6, "PROC Across(x)\r\n", 6);
+  for (uint64_t part = 0; part < 4; ++part) {
+    SCOPED_TRACE("cut at the end of part " + std::to_string(part));
+    const uint64_t cut = (part + 1) * Part;
+    Source(text.substr(0, cut));
+    const Outcome shorter = Run(1);
+    ASSERT_EQ(shorter.Status, 0);
+    Source(text);
+    // One reader takes the parts in order: the driver's open is the first, part P's the
+    // (P + 2)th.
+    const Outcome parts = Run(2, [&](TestHost& host, RunState&) {
+      host.ShortOpen = static_cast<uint32_t>(part + 2);
+      host.ShortSize = cut;
+    });
+    ExpectSame(parts, shorter);
+  }
+}
+
 // A place on the disk that never reads: the run stops at the same check of the same line, with
 // the same console, wherever the place lies, as the driver alone stops there.
 TEST_F(ReadInPartsTest, DiskThatFailsForGood) {

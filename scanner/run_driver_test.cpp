@@ -183,6 +183,7 @@ struct Plan {
   uint32_t BreakAfterReads = UINT32_MAX;
   uint64_t CountFrom = 0;  // where the run's line counters start
   unsigned Processors = 1;  // what the host tells: more than one lets the run read ahead
+  unsigned Workers = 0;     // TOLVARN_WORKERS, 0 when it is not set
 };
 
 struct Outcome {
@@ -292,6 +293,7 @@ class RunDriverTest : public ::testing::Test {
       host.BreakAfterReads = plan.BreakAfterReads;
       auto run = std::make_unique<RunState>();
       run->CountFrom = plan.CountFrom;
+      run->Readers = plan.Workers;
       host.Processors = plan.Processors;
       try {
         const char* argument = config.Argument ? config.Argument->c_str() : nullptr;
@@ -671,6 +673,30 @@ TEST_F(RunDriverTest, KeyboardBreakAfterEveryRead) {
   Tell("Break", points);
 }
 
+// Threads in all, the run's own included, started for a run: as many as the processors when
+// TOLVARN_WORKERS is not set, up to eight; as many as it says, up to the readers there are.
+TEST_F(RunDriverTest, HowManyThreadsARunStarts) {
+  struct Case {
+    unsigned Processors;
+    unsigned Workers;
+    int Threads;
+  };
+  for (const Case& c : {Case{16, 0, 8}, Case{9, 0, 8}, Case{3, 0, 3}, Case{16, 4, 4},
+                        Case{16, 64, 9}, Case{1, 0, 1}, Case{16, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.Processors) + " processors, TOLVARN_WORKERS " +
+                 std::to_string(c.Workers));
+    Plan plan{true, HeapReserve + (uint64_t{256} << 20), SIZE_MAX, Injection{}};
+    plan.Processors = c.Processors;
+    plan.Workers = c.Workers;
+    Outcome outcome = Run(List, plan);
+    EXPECT_EQ(outcome.Status, 0);
+    int started = 1;
+    for (const HostCall& call : outcome.Calls)
+      started += call.Kind == CallKind::StartThread && call.Done == 1;
+    EXPECT_EQ(started, c.Threads);
+  }
+}
+
 // With room enough to read ahead and processors to spare, readers open, read and scan the
 // sources beside the driver. Every failure the host can inject, at every point a run reaches
 // it, must end as a run on one thread would: complete and exactly the same, or stopped with
@@ -678,7 +704,8 @@ TEST_F(RunDriverTest, KeyboardBreakAfterEveryRead) {
 // driver opens that source itself.
 TEST_F(RunDriverTest, ReadAheadUnderEveryInjectedFailure) {
   const uint64_t cap = HeapReserve + (uint64_t{256} << 20);
-  const uint64_t budget = cap - HeapReserve;
+  // The capacity line counts what is left once the readers' share is set aside.
+  const uint64_t budget = cap - HeapReserve - ReadAheadReserve;
   const Injection kinds[] = {
       Planned(CallKind::OpenRead, 2),      Planned(CallKind::OpenRead, 5),
       Planned(CallKind::Read, 161),        Planned(CallKind::Read, 100),
@@ -719,27 +746,34 @@ TEST_F(RunDriverTest, ReadAheadUnderEveryInjectedFailure) {
 }
 
 // The console of a run whose heap gives out at the declaration after the first Kept ones.
-std::string OutOfMemoryConsole(const RunConfig& config, uint64_t budget, uint32_t kept) {
-  uint32_t lines = 0, seen = 0;
+// The consoles of a run that runs out of memory, in the order of the requests that can fail:
+// a chunk for the identities of every 32 sources, as each 32nd is opened, and an entry for
+// each declaration (with its source's record at the first). Each is the console of the run
+// whose request at that point found no memory.
+std::vector<std::string> OutOfMemoryConsoles(const RunConfig& config, uint64_t budget) {
+  std::vector<std::string> consoles;
+  uint32_t lines = 0, kept = 0;
   for (size_t i = 0; i < config.Order.size(); ++i) {
     const Source& source = *config.Order[i];
-    for (uint32_t line : source.DeclLines)
-      if (seen++ == kept)
-        return config.Before(i, budget) + Opening(source) + OutOfMemory + Totals(lines + line, kept);
+    const std::string before = config.Before(i, budget) + Opening(source) + OutOfMemory;
+    if (i % 32 == 0) consoles.push_back(before + Totals(lines, kept));
+    for (uint32_t line : source.DeclLines) consoles.push_back(before + Totals(lines + line, kept++));
     lines += source.Lines;
   }
-  return "(the run keeps every declaration)";
+  return consoles;
 }
 
-TEST_F(RunDriverTest, HeapRunsOutAtEveryDeclaration) {
+std::string OutOfMemoryConsole(const RunConfig& config, uint64_t budget, uint32_t point) {
+  const std::vector<std::string> consoles = OutOfMemoryConsoles(config, budget);
+  return point < consoles.size() ? consoles[point] : "(the run has memory for every request)";
+}
+
+TEST_F(RunDriverTest, HeapRunsOutAtEveryRequest) {
   int points = 0;
   for (const RunConfig* config : Configs()) {
-    uint32_t declarations = 0;
-    for (const Source* source : config->Order)
-      declarations += static_cast<uint32_t>(source->DeclLines.size());
-    // Kept(budget) counts the declarations kept before the heap gave out; it grows by at most
-    // one for each step of the budget, so the smallest budget that keeps K keeps exactly K and
-    // fails the request for declaration K + 1.
+    const size_t requests = OutOfMemoryConsoles(*config, 0).size();
+    // Reached(budget) is the first request that found no memory; it grows by at most one for
+    // each step of the budget, so the smallest budget that reaches P fails exactly request P.
     auto run = [&](uint64_t budget) {
       SCOPED_TRACE(config->Label + ", heap budget " + std::to_string(budget));
       Plan plan{true, HeapReserve + budget, SIZE_MAX, Injection{}};
@@ -749,25 +783,26 @@ TEST_F(RunDriverTest, HeapRunsOutAtEveryDeclaration) {
     };
     constexpr uint64_t Step = alignof(void*);
     uint64_t low = 0;
-    for (uint32_t kept = 0; kept < declarations; ++kept) {
+    for (uint32_t point = 0; point < requests; ++point) {
       uint64_t high = uint64_t{1} << 20;
       while (low < high) {
         uint64_t middle = (low + high) / 2 / Step * Step;
         Outcome outcome = run(middle);
-        uint32_t found = outcome.Status == 0 ? declarations : UINT32_MAX;
-        for (uint32_t k = 0; k < declarations && found == UINT32_MAX; ++k)
-          if (outcome.Console == OutOfMemoryConsole(*config, middle, k)) found = k;
-        ASSERT_NE(found, UINT32_MAX) << "neither complete nor out of memory: " << outcome.Console;
-        if (found >= kept) {
+        const std::vector<std::string> consoles = OutOfMemoryConsoles(*config, middle);
+        size_t reached = outcome.Status == 0 ? requests : SIZE_MAX;
+        for (size_t k = 0; k < requests && reached == SIZE_MAX; ++k)
+          if (outcome.Console == consoles[k]) reached = k;
+        ASSERT_NE(reached, SIZE_MAX) << "neither complete nor out of memory: " << outcome.Console;
+        if (reached >= point) {
           high = middle;
         } else {
           low = middle + Step;
         }
       }
-      SCOPED_TRACE(config->Label + ", " + std::to_string(kept) + " kept");
+      SCOPED_TRACE(config->Label + ", request " + std::to_string(point) + " refused");
       Outcome outcome = run(low);
       EXPECT_EQ(outcome.Status, 1);
-      EXPECT_EQ(outcome.Console, OutOfMemoryConsole(*config, low, kept));
+      EXPECT_EQ(outcome.Console, OutOfMemoryConsole(*config, low, point));
       EXPECT_FALSE(outcome.Report.has_value());
       ++points;
     }
@@ -788,7 +823,7 @@ TEST_F(RunDriverTest, HostRefusesMemoryBlocks) {
                       EXPECT_EQ(outcome.Console, config->Console());
                       EXPECT_EQ(outcome.Report, config->Report());
                     });
-    // A host that gives nothing stops the run at its first declaration.
+    // A host that gives nothing stops the run at its first request, as its first source opens.
     Outcome outcome = Run(*config, Plan{true, ReferenceCap, 0, Injection{}});
     CheckPromise(outcome, config->Console());
     EXPECT_EQ(outcome.Status, 1);

@@ -9,6 +9,7 @@
 #include "runtime/runtime.h"
 #include "runtime/text_file.h"
 #include "scanner/decl_list.h"
+#include "scanner/input_log.h"
 #include "scanner/read_ahead.h"
 #include "scanner/recognizer.h"
 #include "scanner/source_names.h"
@@ -42,6 +43,8 @@ struct RunState {
   // How many threads may work on the run, its own included (TOLVARN_WORKERS): 1 is the driver
   // alone; 0 lets the processors decide.
   unsigned Readers = 0;
+  // The budget had room for the threads' share of memory, which is set aside: they may run.
+  bool ThreadsMayRun = false;
   ReadAhead* Ahead = nullptr;  // the threads beside the driver, when the run has them
   // A source named by itself that is larger than this is read by the readers in parts of this
   // size (a multiple of the block size); tests choose smaller parts.
@@ -56,6 +59,11 @@ struct RunState {
   bool NamesEnded = false;
   NameStep NamesStep;
   NameText RefusedList;  // "@NAME" of that list
+  // The window takes no name after job WindowHeldAt, a source that may wait, until the run has
+  // passed it.
+  bool WindowHeld = false;
+  uint64_t WindowHeldAt = 0;
+  uint64_t SourcesRead = 0;  // to their ends, by the run
   bool AheadHasNext = false;  // the source after the current one, named to the readers
   NameText AheadNext;
 
@@ -70,8 +78,6 @@ struct RunState {
   NameText ReportSetting;     // TOLVARN_REPORT: the report's name, when set and not empty
   TextFile ReportFile;
   bool ReportCreated = false;
-  // The file that ReportName named when it was fixed, and whether the run has read it.
-  bool ReportExisted = false;
-  bool ReportIsInput = false;
-  FileIdentity ReportIdentity;
+  // Every file the run has read, which the report must not be.
+  InputLog Inputs;
 };

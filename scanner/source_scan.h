@@ -32,7 +32,12 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fil
         SkipQuietLines(rt, file, DeclarationLeads, decltype(parsed.Line)::Capacity, stopAt);
     fileLines += quiet;
     totalLines += quiet;
-    if (FileOffset(file) >= stopAt && rt.PendingResult == 0) return ScanEnd{0, {}, true};
+    if (FileOffset(file) >= stopAt && rt.PendingResult == 0) {
+      // The line that ran up to the next part ended with the data: the file ends here, for
+      // the parts after this one too, whatever they read.
+      if (DataEndHere(file)) return ScanEnd{};
+      return ScanEnd{0, {}, true};
+    }
     const bool atEnd = AtEnd(rt, file);
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
     if (atEnd) return ScanEnd{};

@@ -53,8 +53,11 @@ uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display,
     return 0;
   }
   auto [lines, found] = *totals;
-  // The line whose declaration found no memory was read and counted; its entry was not.
-  EXPECT_EQ(lines, found + 1);
+  // The line whose declaration found no memory was read and counted; its entry was not. Or
+  // the source's identity, which the run keeps first, found none as it was opened.
+  if (lines != 0 || found != 0) {
+    EXPECT_EQ(lines, found + 1);
+  }
   EXPECT_LT(found, declared);
   return found;
 }
@@ -121,7 +124,8 @@ TEST(OutOfMemoryTest, AsManyDeclarationsFitAsTheCapacityLineSays) {
 
 // The same promise when every source has a long name, kept once for each source: the line
 // promises the declarations that the memory holds once each source's name is paid for: one
-// entry's room, and for a name of more than 31 characters one more for every 34 of them.
+// entry's room, and for a name of more than 31 characters one more for every 34 of them; and
+// the sources' identities, 16 entries' room for every 32 sources.
 TEST(OutOfMemoryTest, TheCapacityLineHoldsWithLongNames) {
   if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
@@ -157,7 +161,8 @@ TEST(OutOfMemoryTest, TheCapacityLineHoldsWithLongNames) {
   ASSERT_TRUE(totals);
   const uint64_t found = totals->second;
   const uint64_t opened = (found + each - 1) / each + 1;  // the sources begun, at most
-  const uint64_t names = opened * (1 + (3000 + 33) / 34) * EntryCharge;
+  const uint64_t names =
+      (opened * (1 + (3000 + 33) / 34) + (opened + 31) / 32 * 16) * EntryCharge;
   EXPECT_GE((found + 1) * EntryCharge + names, *figure * EntrySize)
       << "the capacity line promised more than fits beside " << opened << " long names";
   EXPECT_FALSE(Exists(box, folder + "/100000001234567.FUN"));

@@ -4,6 +4,8 @@
 // exit status, report and every other file.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/console_text.h"
@@ -75,13 +78,14 @@ struct Outcome {
 // Runs the same job with Workers threads in a fresh directory set up by Setup; Act, when
 // given, does something to the running tool before it is waited for.
 Outcome RunWith(const char* workers, const std::function<void(const Sandbox&)>& setup,
-                const RunOptions& base, const std::function<void(Child&)>& act = nullptr) {
+                const RunOptions& base,
+                const std::function<void(Child&, const Sandbox&)>& act = nullptr) {
   Sandbox box;
   setup(box);
   RunOptions options = base;
   options.WithEnvironment(std::string("TOLVARN_WORKERS=") + workers);
   Child child = Launch(box, options);
-  if (act) act(child);
+  if (act) act(child, box);
   Outcome outcome{Finish(child), {}};
   outcome.Left = Files(box);
   return outcome;
@@ -99,19 +103,27 @@ void ExpectSame(const Outcome& readers, const Outcome& alone) {
 
 // The run with readers, once it has been held to the run without.
 RunResult Compare(const std::function<void(const Sandbox&)>& setup, const RunOptions& options,
-                  const std::function<void(Child&)>& act = nullptr) {
+                  const std::function<void(Child&, const Sandbox&)>& act = nullptr) {
   Outcome alone = RunWith("1", setup, options, act);
   Outcome readers = RunWith("4", setup, options, act);
   ExpectSame(readers, alone);
   return readers.Run;
 }
 
-// A run that stopped out of memory with a budget that let it read ahead (128 MiB).
+// A run that stopped out of memory with a budget that let it read ahead (128 MiB, less the
+// readers' share): at least as many declarations fit as the capacity line said, but for the
+// one its rounding may add.
 void ExpectOutOfMemoryWithReaders(const RunResult& run) {
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Out.find("Out of memory"), std::string::npos);
-  EXPECT_GE(CapacityFigure(run.Out).value_or(0), (uint64_t{128} << 20) / 57)
-      << "too tight a limit for the readers";
+  const std::string stop = "Out of memory, Unable to continue process (Too many functions)\r\n";
+  const size_t at = run.Out.find(stop);
+  ASSERT_NE(at, std::string::npos) << Shown(run.Out);
+  const uint64_t figure = CapacityFigure(run.Out).value_or(0);
+  // So high a figure is left only of a budget that let readers run.
+  EXPECT_GE(figure, (uint64_t{128} << 20) / 57) << "too tight a limit for the readers";
+  const auto totals = ParseTotals(std::string_view(run.Out).substr(at + stop.size()));
+  ASSERT_TRUE(totals) << Shown(run.Out);
+  EXPECT_GE(totals->second + 1, figure) << "the capacity line promised more than fits";
 }
 
 bool Skip() { return ToolIsWindows(); }
@@ -181,22 +193,22 @@ TEST(ReadAheadTest, BreakWhileWaitingForASource) {
             return "WAIT.PRG";
           });
         },
-        WithArgs({"@L.LST"}), [](Child& child) {
+        WithArgs({"@L.LST"}), [](Child& child, const Sandbox&) {
           EXPECT_TRUE(WaitUntilBlocked(child, 10s));
           ::kill(child.Pid, SIGINT);
         });
   }
 }
 
-// The tightest address-space limit under which a run still reads ahead (the readers want a
-// budget of 128 MiB, then take 8 MiB of it) with a little to spare: as few declarations as
+// The tightest address-space limit under which a run surely reads ahead (the readers want a
+// budget of 128 MiB, then take 10 MiB of it) with a little to spare: as few declarations as
 // can be while the readers run, since each costs time in an instrumented build.
 rlim_t ReadAheadLimit() {
   static const rlim_t limit = [] {
     const uint64_t used = StartedAddressSpace();
     EXPECT_GT(used, 0u);
-    return static_cast<rlim_t>(used + (uint64_t{1} << 20) + (uint64_t{136} << 20) +
-                               (uint64_t{4} << 20));
+    return static_cast<rlim_t>(used + (uint64_t{1} << 20) + (uint64_t{128} << 20) +
+                               (uint64_t{10} << 20) + (uint64_t{6} << 20));
   }();
   return limit;
 }
@@ -206,6 +218,106 @@ std::string TooManyDeclarations() {
   std::string text;
   for (int i = 0; i < 3000000; ++i) text += "PROC A\r\n";
   return text;
+}
+
+// Writes Bytes into the FIFO at Path as its writer, once the tool has it open for reading (a
+// test never waits for a reader that does not come).
+void SendThroughFifo(const std::string& path, const std::string& bytes) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return;
+  }
+  ADD_FAILURE() << "nobody opened the FIFO " << path << " to read it";
+}
+
+// A low limit on open files: readers keep within what it leaves the run, which never stops for
+// want of a descriptor a reader holds.
+TEST(ReadAheadTest, LowLimitOnOpenFiles) {
+  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  auto setup = [](const Sandbox& box) {
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = std::to_string(1000 + i).insert(0, 1, 'F') + ".PRG";
+      WriteFile(box, name, std::string("FUNCTION F").append(std::to_string(i)) + "\n* body\n");
+      list += name + "\n";
+    }
+    WriteFile(box, "L.LST", list);
+  };
+  for (rlim_t limit : {6, 7, 8, 10, 12, 16}) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
+    const RunOptions options = WithArgs({"@L.LST"}).LimitOpenFiles(limit);
+    const Outcome alone = RunWith("1", setup, options);
+    for (const char* workers : {"2", "4", "8"}) {
+      SCOPED_TRACE(std::string(workers) + " threads");
+      ExpectSame(RunWith(workers, setup, options), alone);
+    }
+    if (limit >= 8) {
+      EXPECT_EQ(alone.Run.ExitCode, 0) << Shown(alone.Run.Out);
+    }
+  }
+}
+
+// A FIFO among the sources whose writer, while the run waits for it, changes what follows it
+// and only then sends its data: the run must read what follows as a run on one thread does,
+// after the data came. Readers read nothing past a source that may wait, and the list is read
+// no further, until the run has passed it.
+TEST(ReadAheadTest, WhatAWriterChangesBeforeItSends) {
+  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  struct Case {
+    const char* What;
+    std::function<void(const Sandbox&)> Change;
+  };
+  const Case cases[] = {
+      {"a later source deleted", [](const Sandbox& b) { ::unlink(b.Path(SourceName(30)).c_str()); }},
+      {"a declaration added to a later source",
+       [](const Sandbox& b) { WriteFile(b, SourceName(25), "FUNCTION Added\r\n"); }},
+      {"a name added to the list",
+       [](const Sandbox& b) {
+         WriteFile(b, "L.LST", ReadFile(b, "L.LST") + SourceName(3) + "\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Compare(
+        [](const Sandbox& box) {
+          MakeTree(box, 10, [](const Sandbox& b) {
+            EXPECT_EQ(::mkfifo(b.Path("WAIT.PRG").c_str(), 0644), 0);
+            return "WAIT.PRG";
+          });
+        },
+        WithArgs({"@L.LST"}), [&](Child& child, const Sandbox& box) {
+          EXPECT_TRUE(WaitUntilBlocked(child, 10s));
+          c.Change(box);
+          SendThroughFifo(box.Path("WAIT.PRG"), "PROC Sent\r\n");
+        });
+  }
+}
+
+// The report is decided against every file the run read when it is opened: a source that
+// came to bear the report's name while the run waited is not written over.
+TEST(ReadAheadTest, ASourceThatAppearsUnderTheReportsName) {
+  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  const RunResult run = Compare(
+      [](const Sandbox& box) {
+        EXPECT_EQ(::mkfifo(box.Path("P").c_str(), 0644), 0);
+        WriteFile(box, "L.LST", "P\nP.FUN\n");
+      },
+      WithArgs({"@L.LST"}), [](Child& child, const Sandbox& box) {
+        EXPECT_TRUE(WaitUntilBlocked(child, 10s));
+        WriteFile(box, "P.FUN", "PROC Mine\r\n");
+        SendThroughFifo(box.Path("P"), "PROC Sent\r\n");
+      });
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find("Report file P.FUN is one of the sources, not overwritten"),
+            std::string::npos)
+      << Shown(run.Out);
 }
 
 // Under an address-space limit that still lets the run read ahead, the source at the place

@@ -141,6 +141,9 @@ bool MoveTo(int fd, int target) {
     struct rlimit limit {*options.AddressSpaceLimit, *options.AddressSpaceLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
+  // The tool gets the three standard descriptors and nothing else of the test process (ctest
+  // and the test runner may hold others open), as a program started from a shell does.
+  ::close_range(3, ~0U, 0);
   if (options.User) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(options.Group) != 0 ||
         ::setuid(*options.User) != 0)

@@ -37,6 +37,35 @@ std::vector<std::string> Inject(const Strace& strace, const std::string& call,
           "-e", "inject=" + call + ":" + what};
 }
 
+// The keyboard break is caught before anything else of the tool runs: the first system call
+// that the tool's own code makes (a stack that passes through a function of the tool other
+// than its entry) installs the SIGINT handler, so that a Ctrl-C at a run's very start ends it
+// with 255 and not by the signal. Only the loading of the program comes before it.
+TEST(SyscallBreakTest, BreakIsCaughtBeforeAnythingElse) {
+  std::string why;
+  Strace strace = UsableStrace(why);
+  if (strace.Path.empty()) GTEST_SKIP() << why;
+  if (ToolIs32Bit()) GTEST_SKIP() << "strace takes no stack traces of a 32-bit process";
+  ASSERT_EQ(StraceRefusal(strace.Path, {"-f", "-k"}), "") << "the tool's frames show in stack traces";
+  Sandbox box;
+  RunResult run = RunTool(box, WithArgs({"NONE.PRG"}).StartThrough(StackTraceCommand(strace)));
+  const std::string own = " > " + ToolBinary() + "(";
+  std::string call, first;
+  for (size_t at = 0; at < run.Out.size() && first.empty();) {
+    const size_t end = std::min(run.Out.find('\n', at), run.Out.size());
+    const std::string line = run.Out.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, 3, " > ") != 0) {
+      call = line;
+    } else if (line.compare(0, own.size(), own) == 0 &&
+               line.compare(own.size(), 7, "_start+") != 0) {
+      first = call;
+    }
+  }
+  ASSERT_FALSE(first.empty()) << "no call from the tool's own code: " << Shown(run.Out, 2000);
+  EXPECT_NE(first.find("rt_sigaction(SIGINT, "), std::string::npos) << first;
+}
+
 // 1,500 sources fill more than one read of the directory; the second read fails. The run stops
 // with the failure line of that read instead of ending the search early and writing a report
 // of the sources found so far.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/system_host.h"
@@ -70,11 +71,18 @@ TestHost::~TestHost() {
   for (int handle : OpenHandles) SystemHost().Close(handle);
 }
 
+uint32_t TestHost::DescriptorRoom() {
+  return std::min(SystemHost().DescriptorRoom(), DescriptorCap);
+}
+
 FailureNumber TestHost::OpenRead(std::string_view name, int& handle) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   if (Injected(*this, CallKind::OpenRead))
     return Record(*this, CallKind::OpenRead, -1, 0, 0, Inject.Failure);
-  return Opened(*this, CallKind::OpenRead, SystemHost().OpenRead(name, handle), handle);
+  const FailureNumber failure =
+      Opened(*this, CallKind::OpenRead, SystemHost().OpenRead(name, handle), handle);
+  if (failure == 0 && ++OpensDone == ShortOpen) ShortHandle = handle;
+  return failure;
 }
 
 FailureNumber TestHost::Create(std::string_view name, int& handle) {
@@ -115,9 +123,11 @@ FailureNumber TestHost::ReadAt(int handle, uint64_t offset, void* buffer, size_t
   got = 0;
   if (Injected(*this, CallKind::Read))
     return Record(*this, CallKind::Read, handle, size, 0, Inject.Failure);
+  if (handle == ShortHandle) size = offset < ShortSize ? std::min<uint64_t>(size, ShortSize - offset) : 0;
   const FailureNumber failure =
       IsStandard(handle)                 ? 100
       : Covers(offset, size, BadOffset) ? BadOffsetFailure
+      : size == 0                        ? 0
                                          : SystemHost().ReadAt(handle, offset, buffer, size, got);
   return Record(*this, CallKind::Read, handle, size, got, failure);
 }
@@ -150,6 +160,7 @@ FailureNumber TestHost::Close(int handle) {
     // A close that fails still gives the descriptor back, as the system's close does.
     failure = SystemHost().Close(handle);
     OpenHandles.erase(handle);
+    if (handle == ShortHandle) ShortHandle = -1;
   }
   if (injected) failure = Inject.Failure;
   return Record(*this, CallKind::Close, handle, 0, 0, failure);

@@ -82,6 +82,13 @@ struct TestHost final : Host {
   // fails with BadOffsetFailure, however often it is tried, whichever call makes it.
   uint64_t BadOffset = UINT64_MAX;
   FailureNumber BadOffsetFailure = 161;
+  // A file cut short under one of its readers: through the handle of the ShortOpen-th
+  // successful OpenRead (from 1), every read by offset sees the file end at ShortSize, as if
+  // it had shrunk just before that reader read it.
+  uint32_t ShortOpen = 0;
+  uint64_t ShortSize = 0;
+  uint32_t OpensDone = 0;
+  int ShortHandle = -1;
 
   // Threads that read ahead call the host beside the run's own thread.
   std::recursive_mutex Lock;
@@ -115,6 +122,9 @@ struct TestHost final : Host {
   FailureNumber FindNext(DirSearch& search) override;
   bool ExpandsWildcards() override { return Wildcards; }
   MemoryFigures QueryMemory() override;
+  // The real host's, or at most DescriptorCap.
+  uint32_t DescriptorRoom() override;
+  uint32_t DescriptorCap = UINT32_MAX;
   void* AllocateBlock(size_t size) override;
   void InstallHandlers() override {}
   void RestoreHandlers() override;
