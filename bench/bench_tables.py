@@ -6,7 +6,17 @@ LABELS = {peers.WC: "`wc -l`", peers.RG: "`rg \\| sort`", peers.GREP: "`grep \\|
 
 
 def _label(command):
-    return "`%s`" % command["text"] if command["name"] == peers.TOLVARN else LABELS[command["name"]]
+    if command["name"] in (peers.TOLVARN, peers.TOLVARN_ONE):
+        return "`%s`" % command["text"]
+    return LABELS[command["name"]]
+
+
+def _threads_target(results, at_most):
+    """Threads against the one-worker run of the same job."""
+    if peers.TOLVARN_ONE not in results:
+        return []
+    ratio = results[peers.TOLVARN][0] / results[peers.TOLVARN_ONE][0]
+    return [_target("threads <= %.1f x one worker" % at_most, ratio <= at_most, "%.2f x" % ratio)]
 
 
 def _table(commands, results, bases):
@@ -33,7 +43,7 @@ def tree_lines(commands, results):
         "",
         _target("tolvarn <= 1.0 x `wc -l`", to_wc <= 1.0, "%.2f x" % to_wc),
         _target("tolvarn <= 0.5 x `rg | sort`", to_rg <= 0.5, "%.2f x" % to_rg),
-    ]
+    ] + _threads_target(results, 1.0)
 
 
 def decls_lines(commands, results):
@@ -46,10 +56,19 @@ def decls_lines(commands, results):
         _target("tolvarn <= 0.4 x the fastest of `rg | sort`, `grep | sort`, `ctags -x`, here %s"
                 % LABELS[fastest].replace("\\|", "|"), ratio <= 0.4, "%.2f x" % ratio),
         _target("tolvarn peak memory < 100 MB", peak < 100, "%.1f MB" % peak),
-    ]
+    ] + _threads_target(results, 1.0)
+
+
+def many_lines(commands, results):
+    """Many files of many declarations: the work that follows the reading (making the entries
+    in order, the sort, the report) must be shared out too."""
+    fastest = min((peers.RG, peers.GREP, peers.CTAGS), key=lambda name: results[name][0])
+    title = "the fastest peer (%s)" % LABELS[fastest]
+    return _table(commands, results, [(title, fastest), ("one worker", peers.TOLVARN_ONE)]) + [
+        ""] + _threads_target(results, 0.5)
 
 
 def command_lines(commands):
     """The exact peer command lines, for whoever wants to repeat one by hand."""
     return ["- %s: `%s`" % (LABELS[command["name"]].replace("\\|", "|"), command["text"])
-            for command in commands if command["name"] != peers.TOLVARN]
+            for command in commands if command["name"] not in (peers.TOLVARN, peers.TOLVARN_ONE)]

@@ -51,6 +51,18 @@ def tree(work, synthetic, scale, crlf=False):
     return corpus
 
 
+def many(work, files=80, each=41000):
+    """Many files of many declarations each: the shape where the work after the reading
+    counts most."""
+    directory = os.path.join(work, "many")
+    corpus = _prepare(directory, "many files=%d each=%d" % (files, each),
+                      lambda d: gen_corpus.make_decl_files(d, files, each))
+    corpus.update(id="many", about="generated declaration lines in many files", dir=directory,
+                  list="LIST.TXT", argument="@LIST.TXT",
+                  report=os.path.splitext(corpus["names"][0])[0] + ".FUN")
+    return corpus
+
+
 def decls(work, count):
     """The declaration corpus: one file of generated declaration lines."""
     directory = os.path.join(work, "decls")

@@ -74,8 +74,9 @@ def make_tree(directory, scale):
             f.write(("\r\n".join(out) + "\r\n").encode("ascii"))
         total_bytes += size
         total_lines += len(out)
+    # LF line ends, which tolvarn reads as it reads CR LF, and xargs hands the peers.
     with open(os.path.join(directory, "LIST.TXT"), "wb") as f:
-        f.write(("\r\n".join(names) + "\r\n").encode("ascii"))
+        f.write(("\n".join(names) + "\n").encode("ascii"))
     return names, total_bytes, total_lines
 
 
@@ -94,6 +95,26 @@ def make_decls(path, count):
     with open(path, "wb") as f:
         f.write(data)
     return [os.path.basename(path)], len(data), count
+
+
+def make_decl_files(directory, files, each):
+    """Files of declaration lines only, as Pascal headings with argument lists, and LIST.TXT."""
+    rng = random.Random(20261224)
+    os.makedirs(directory, exist_ok=True)
+    names, total_bytes = [], 0
+    for number in range(files):
+        name = "M%02d.PAS" % number
+        out = ["%s%s %s(A, B: Integer);" % ("  " if rng.random() < 0.3 else "", rng.choice(KEYWORDS),
+                                             random_name(rng)) for _ in range(each)]
+        data = ("\r\n".join(out) + "\r\n").encode("ascii")
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+        names.append(name)
+        total_bytes += len(data)
+    # LF line ends, which tolvarn reads as it reads CR LF, and xargs hands the peers.
+    with open(os.path.join(directory, "LIST.TXT"), "wb") as f:
+        f.write(("\n".join(names) + "\n").encode("ascii"))
+    return names, total_bytes, files * each
 
 
 def main():

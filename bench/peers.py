@@ -12,6 +12,7 @@ CTAGS_RULE = ("/^[[:space:]]*(function|func|procedure|proc)[[:space:]]+([^[:spac
               "d,declaration/i")
 
 TOLVARN = "tolvarn"
+TOLVARN_ONE = "tolvarn, one worker"
 WC = "wc -l"
 RG = "rg | sort"
 GREP = "grep | sort"
@@ -36,6 +37,13 @@ def tool_command(tool, corpus, extra_env):
     prefix = "".join("%s=%s " % item for item in extra_env.items())
     return timing.command(TOLVARN, [tool, corpus["argument"]],
                           "%stolvarn %s" % (prefix, corpus["argument"]), extra_env)
+
+
+def one_worker_command(tool, corpus, extra_env):
+    """The same run on the run's own thread alone: the reference that threads must beat."""
+    env = dict(extra_env, TOLVARN_WORKERS="1")
+    return timing.command(TOLVARN_ONE, [tool, corpus["argument"]],
+                          "TOLVARN_WORKERS=1 tolvarn %s" % corpus["argument"], env)
 
 
 def peer_commands(corpus):

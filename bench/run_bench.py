@@ -4,7 +4,7 @@
 medians, peak memory and ratios of tolvarn beside `wc -l`, `rg | sort`, `grep | sort` and
 `ctags -x`, then the speed targets with PASS or FAIL.
 
-  bench/run_bench.py [--runs 5] [--only tree|crlf|decls] [--keep DIR] [--cpus 0,1]
+  bench/run_bench.py [--runs 5] [--only tree|crlf|decls|many] [--keep DIR] [--cpus 0,1]
                      [--env NAME=VALUE ...] [--tool PATH]
                      [--check-against DIR | --save-reference DIR]
                      [--synthetic [--scale 1.0]] [--count 1000000]
@@ -12,7 +12,9 @@ medians, peak memory and ratios of tolvarn beside `wc -l`, `rg | sort`, `grep | 
 Corpus "tree": the Pascal sources of fpc-source-3.2.2 (.pp .pas .inc, 9,197 files) as Debian
 installs them, in their nested folders with LF line ends, named by the RAW.LST that find makes;
 corpus "crlf": the same tree copied with CR LF line ends; --synthetic generates a flat stand-in of
-9,000 files for both instead. Corpus "decls": one file of 1,000,000 declaration lines. Every command runs
+9,000 files for both instead. Corpus "decls": one file of 1,000,000 declaration lines; corpus
+"many": 80 files of 41,000 declaration lines each, named by LIST.TXT. Every corpus is timed with
+threads (as the environment leaves them) and with TOLVARN_WORKERS=1. Every command runs
 once to warm the page cache, then the commands take turns for --runs rounds. The exit status is
 non-zero when a command fails or tolvarn's console output or report differs from the reference.
 """
@@ -83,7 +85,10 @@ def verify(tool_command, corpus, args):
 
 def bench_corpus(corpus, tool, args, extra_env):
     tool_command = peers.tool_command(tool, corpus, extra_env)
-    commands = [tool_command] + peers.peer_commands(corpus)
+    commands = [tool_command]
+    if "TOLVARN_WORKERS" not in extra_env:
+        commands.append(peers.one_worker_command(tool, corpus, extra_env))
+    commands += peers.peer_commands(corpus)
     captured, outcome = verify(tool_command, corpus, args)
     note("timing %s: a warm-up and %d timed runs of %d commands"
          % (corpus["id"], args.runs, len(commands)))
@@ -96,6 +101,11 @@ def bench_corpus(corpus, tool, args, extra_env):
         heading = "### One file of %s declaration lines (%.1f MB); medians of %d runs" % (
             format(corpus["lines"], ","), corpus["bytes"] / 1e6, args.runs)
         table = bench_tables.decls_lines(commands, results)
+    elif corpus["id"] == "many":
+        heading = "### %s files of %s declaration lines each (%s, %.1f MB); medians of %d runs" % (
+            len(corpus["names"]), format(corpus["lines"] // len(corpus["names"]), ","),
+            format(corpus["lines"], ","), corpus["bytes"] / 1e6, args.runs)
+        table = bench_tables.many_lines(commands, results)
     else:
         heading = "### Tree: %s files of %s, %.1f MB, %s lines; medians of %d runs" % (
             format(len(corpus["names"]), ","), corpus["about"], corpus["bytes"] / 1e6,
@@ -109,7 +119,7 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each command (default 5)")
-    parser.add_argument("--only", choices=["tree", "crlf", "decls"],
+    parser.add_argument("--only", choices=["tree", "crlf", "decls", "many"],
                         help="measure one corpus only")
     parser.add_argument("--keep", metavar="DIR", help="prepare the corpora into DIR and reuse them")
     parser.add_argument("--cpus", metavar="LIST", help="run every command under taskset -c LIST")
@@ -160,6 +170,9 @@ def main():
         if args.only in (None, "decls"):
             note("preparing the declaration corpus in %s" % work)
             chosen.append(corpora.decls(work, args.count))
+        if args.only in (None, "many"):
+            note("preparing the corpus of many declaration files in %s" % work)
+            chosen.append(corpora.many(work))
         print(machine.describe(args.cpus))
         print("tolvarn: %s (%s)%s; page cache warm" % (tool, origin, "".join(
             ", with %s=%s" % item for item in extra_env.items())), flush=True)

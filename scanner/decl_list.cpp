@@ -300,6 +300,54 @@ bool EntryBefore(const DeclList& list, const SortKey& a, const SortKey& b) {
   return a.Slot < b.Slot;
 }
 
+void SplitOrder(const DeclList& list, const uint32_t* from, uint64_t count, uint32_t* cut) {
+  const uint32_t blocks = list.BlockCount;
+  if (blocks == 1) {
+    cut[0] = static_cast<uint32_t>(from[0] + count);
+    return;
+  }
+  // The cut lies between Low and High in every block. A key of the largest range left is
+  // placed among all blocks: when fewer than Count keys go before it, the cut lies past it in
+  // its own block and past the keys before it in the others; when more, before them all.
+  uint32_t low[MaxBlocks], high[MaxBlocks], below[MaxBlocks];
+  for (uint32_t b = 0; b < blocks; ++b) {
+    low[b] = from[b];
+    const uint64_t end = uint64_t{from[b]} + count;
+    high[b] = static_cast<uint32_t>(end < list.Blocks[b].KeyCount ? end : list.Blocks[b].KeyCount);
+  }
+  for (;;) {
+    uint32_t widest = 0;
+    for (uint32_t b = 1; b < blocks; ++b)
+      if (high[b] - low[b] > high[widest] - low[widest]) widest = b;
+    if (high[widest] == low[widest]) break;
+    const uint32_t middle = low[widest] + (high[widest] - low[widest]) / 2;
+    const SortKey& key = list.Blocks[widest].Keys[middle];
+    uint64_t before = 0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      const SortKey* keys = list.Blocks[b].Keys;
+      below[b] = b == widest ? middle
+                             : static_cast<uint32_t>(
+                                   std::lower_bound(keys + low[b], keys + high[b], key,
+                                                    [&list](const SortKey& x, const SortKey& y) {
+                                                      return EntryBefore(list, x, y);
+                                                    }) -
+                                   keys);
+      before += below[b] - from[b];
+    }
+    if (before == count) {
+      for (uint32_t b = 0; b < blocks; ++b) low[b] = high[b] = below[b];
+      break;
+    }
+    for (uint32_t b = 0; b < blocks; ++b) {
+      if (before < count)
+        low[b] = b == widest ? middle + 1 : below[b];
+      else
+        high[b] = below[b];
+    }
+  }
+  for (uint32_t b = 0; b < blocks; ++b) cut[b] = low[b];
+}
+
 void SortEntries(DeclList& list, const WorkShare& share) {
   for (uint32_t b = 0; b < list.BlockCount; ++b) SortBlock(list, b, share);
 }

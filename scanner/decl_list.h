@@ -162,5 +162,11 @@ bool NextInOrder(OrderCursor& cursor, const DeclList& list, uint32_t& slot);
 // Whether entry A goes before entry B: by folded name, then in the order found.
 bool EntryBefore(const DeclList& list, const SortKey& a, const SortKey& b);
 
+// Where, in each sorted block, the next Count entries of the list's order end, counted from
+// the places From (one for each block, From[b] keys of block b taken already): Cut[b] such
+// that the keys from From[b] up to Cut[b] of every block are those Count entries. The report's
+// order is cut so into pieces that threads write each on its own.
+void SplitOrder(const DeclList& list, const uint32_t* from, uint64_t count, uint32_t* cut);
+
 // The capacity figure for a number of free bytes: bytes / 57 rounded to the nearest.
 uint64_t CapacityFigure(uint64_t freeBytes);

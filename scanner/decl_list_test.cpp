@@ -221,6 +221,46 @@ TEST(DeclListTest, SharedSortGivesTheOrderOfAStableSort) {
   }
 }
 
+// The order cut into pieces across the sorted blocks, as the threads that write the report
+// take it: each piece holds exactly the next entries of the walk in order, whatever the sizes.
+TEST(DeclListTest, OrderCutIntoPiecesAcrossTheBlocks) {
+  std::mt19937 random(11);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) {
+    std::string name;
+    for (int k = 0, n = 1 + static_cast<int>(random() % 4); k < n; ++k)
+      name += "aAbB_\x8E"[random() % 6];
+    names.push_back(name);
+  }
+  Built built;
+  ASSERT_TRUE(Build(built, names));
+  ASSERT_GE(built.List->BlockCount, 4u);
+  SortEntries(*built.List);
+  StartOrder(*built.Cursor, *built.List);
+  std::vector<uint32_t> walk;
+  for (uint32_t slot; NextInOrder(*built.Cursor, *built.List, slot);) walk.push_back(slot);
+  const DeclList& list = *built.List;
+  for (uint64_t size : {1u, 7u, 100u, 999u, 5000u}) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    std::vector<uint32_t> at(list.BlockCount, 0), cut(list.BlockCount, 0);
+    size_t taken = 0;
+    while (taken < walk.size()) {
+      const uint64_t count = std::min<uint64_t>(size, walk.size() - taken);
+      SplitOrder(list, at.data(), count, cut.data());
+      std::vector<uint32_t> piece;
+      for (uint32_t b = 0; b < list.BlockCount; ++b)
+        for (uint32_t k = at[b]; k < cut[b]; ++k) piece.push_back(list.Blocks[b].Keys[k].Slot);
+      std::vector<uint32_t> expected(walk.begin() + static_cast<long>(taken),
+                                     walk.begin() + static_cast<long>(taken + count));
+      std::sort(piece.begin(), piece.end());
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(piece, expected) << "the piece from entry " << taken;
+      taken += count;
+      at = cut;
+    }
+  }
+}
+
 // Sources' names too long for their slot are kept in slots given up at the top of a block:
 // the entries' order is untouched, and every name comes back whole after the sort.
 TEST(DeclListTest, LongSourceNamesKeptWholeBesideTheEntries) {

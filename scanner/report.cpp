@@ -1,5 +1,6 @@
 #include "scanner/report.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scanner/console_lines.h"
@@ -64,37 +65,57 @@ struct Piece {
 };
 
 // The report's entry lines as pieces: line by line in the list's order, or, where threads
-// share the work and one sorted block holds every entry, many thousand lines at a time, each
-// round formatted by all the threads at once into memory the readers no longer need.
+// share the work, many thousand lines at a time, each round formatted by all the threads at
+// once into memory the readers no longer need: the round's part of the order is cut into a
+// piece for each task, each piece taking the keys of every sorted block that fall in it.
 struct ReportText {
+  // Blocks beyond this many are merged line by line: cutting the order among them would cost
+  // more than it shares out.
+  static constexpr uint32_t MaxSharedBlocks = 16;
+  static constexpr uint32_t MaxPieces = 64;
+
   bool Shared = false;
   char Line[MaxLineRoom];
   size_t LineRoom = 0;  // the room a line may take in a round, by the widest file name
-  // Shared: the sorted keys, the next to format, and the round in hand.
-  const SortKey* Keys = nullptr;
+  // Shared: the entries in all, those formatted, and the round in hand: where each piece of it
+  // begins in each block, and where the last ends.
   uint64_t KeyCount = 0;
   uint64_t Formatted = 0;
   unsigned char* Area = nullptr;
   uint32_t PieceCount = 0;
   uint32_t PieceLines = 0;  // lines a piece of a round may hold
   uint32_t NextPiece = 0;
-  uint64_t RoundStart = 0;
-  uint32_t Lengths[64] = {};
+  uint32_t Cuts[MaxPieces + 1][MaxSharedBlocks] = {};
+  uint32_t Lengths[MaxPieces] = {};
   const RunState* Run = nullptr;
   WorkShare Share;
 };
 
 void FormatPiece(void* context, uint32_t index) {
   ReportText& text = *static_cast<ReportText*>(context);
-  const uint64_t first = text.RoundStart + uint64_t{index} * text.PieceLines;
-  uint64_t last = first + text.PieceLines;
-  if (last > text.KeyCount) last = text.KeyCount;
+  const DeclList& list = text.Run->List;
+  const uint32_t blocks = list.BlockCount;
+  uint32_t at[ReportText::MaxSharedBlocks], end[ReportText::MaxSharedBlocks];
+  for (uint32_t b = 0; b < blocks; ++b) {
+    at[b] = text.Cuts[index][b];
+    end[b] = text.Cuts[index + 1][b];
+  }
   char* out =
       reinterpret_cast<char*>(text.Area) + size_t{index} * text.PieceLines * text.LineRoom;
   char* p = out;
-  for (uint64_t k = first; k < last; ++k) {
-    if (k + 16 < last) __builtin_prefetch(SlotAt(text.Run->List, text.Keys[k + 16].Slot));
-    const DeclEntry& entry = EntryIn(*text.Run, text.Keys[k].Slot);
+  for (;;) {
+    // The least of the blocks' next keys; one block alone needs no choosing.
+    uint32_t least = blocks;
+    for (uint32_t b = 0; b < blocks; ++b)
+      if (at[b] < end[b] &&
+          (least == blocks ||
+           EntryBefore(list, list.Blocks[b].Keys[at[b]], list.Blocks[least].Keys[at[least]])))
+        least = b;
+    if (least == blocks) break;
+    const SortKey* keys = list.Blocks[least].Keys;
+    const uint32_t k = at[least]++;
+    if (k + 16 < end[least]) __builtin_prefetch(SlotAt(list, keys[k + 16].Slot));
+    const DeclEntry& entry = EntryIn(*text.Run, keys[k].Slot);
     p += ReportLine(p, entry, SourceOfEntry(*text.Run, entry));
     *p++ = '\r';
     *p++ = '\n';
@@ -105,18 +126,18 @@ void FormatPiece(void* context, uint32_t index) {
 void StartText(ReportText& text, RunState& run, const WorkShare& share) {
   text.Run = &run;
   size_t area = 0;
-  const DeclBlock& block = run.List.Blocks[0];
-  text.Shared = share.Threads > 1 && run.List.BlockCount == 1 && !run.ReportFile.DeviceStream &&
-                block.KeyCount > 4096 && run.Ahead != nullptr;
+  const DeclList& list = run.List;
+  text.KeyCount = 0;
+  for (uint32_t b = 0; b < list.BlockCount; ++b) text.KeyCount += list.Blocks[b].KeyCount;
+  text.Shared = share.Threads > 1 && list.BlockCount <= ReportText::MaxSharedBlocks &&
+                !run.ReportFile.DeviceStream && text.KeyCount > 4096 && run.Ahead != nullptr;
   if (text.Shared) {
     text.Area = ReadersScratch(*run.Ahead, area);
-    text.Keys = block.Keys;
-    text.KeyCount = block.KeyCount;
     text.LineRoom = LineRoomFor(run.List.WidestFileName);
-    text.PieceCount = share.Threads * 2 < 64 ? share.Threads * 2 : 64;
+    text.PieceCount = std::min(share.Threads * 2, ReportText::MaxPieces);
     text.PieceLines = static_cast<uint32_t>(area / text.LineRoom / text.PieceCount);
     text.NextPiece = text.PieceCount;
-    text.RoundStart = 0;
+    for (uint32_t b = 0; b < list.BlockCount; ++b) text.Cuts[text.PieceCount][b] = 0;
     text.Share = share;
     return;
   }
@@ -134,10 +155,16 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
   }
   if (text.NextPiece == text.PieceCount) {
     if (text.Formatted == text.KeyCount) return false;
-    text.RoundStart = text.Formatted;
+    // The round begins where the last ended, and each piece PieceLines later in the order.
+    const uint32_t blocks = run.List.BlockCount;
+    std::memcpy(text.Cuts[0], text.Cuts[text.PieceCount], blocks * sizeof(uint32_t));
+    for (uint32_t i = 0; i < text.PieceCount; ++i) {
+      const uint64_t left = text.KeyCount - text.Formatted;
+      const uint64_t lines = left < text.PieceLines ? left : text.PieceLines;
+      SplitOrder(run.List, text.Cuts[i], lines, text.Cuts[i + 1]);
+      text.Formatted += lines;
+    }
     ShareOut(text.Share, text.PieceCount, FormatPiece, &text);
-    text.Formatted += uint64_t{text.PieceCount} * text.PieceLines;
-    if (text.Formatted > text.KeyCount) text.Formatted = text.KeyCount;
     text.NextPiece = 0;
   }
   const uint32_t index = text.NextPiece++;

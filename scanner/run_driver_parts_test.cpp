@@ -207,6 +207,20 @@ TEST_F(ReadInPartsTest, FileCutShortUnderOneOfItsParts) {
   }
 }
 
+// A report of more entries than one block holds is written by all threads, each a piece of the
+// order merged from every block: the same bytes as the report of one thread.
+TEST_F(ReadInPartsTest, ReportOfManyBlocksWrittenByAllThreads) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i)
+    text += (i % 3 ? "PROC " : "function ") + std::to_string((i * 7919) % 10007).insert(0, 1, 'N') +
+            (i % 5 ? "(x)\r\n" : "\n");
+  Source(text);
+  auto smallBlocks = [](TestHost&, RunState& run) { run.List.Shift = 12; };  // 4,096 entries
+  const Outcome alone = Run(1, smallBlocks);
+  ASSERT_EQ(alone.Status, 0) << alone.Console;
+  ExpectSame(Run(4, smallBlocks), alone);
+}
+
 // A place on the disk that never reads: the run stops at the same check of the same line, with
 // the same console, wherever the place lies, as the driver alone stops there.
 TEST_F(ReadInPartsTest, DiskThatFailsForGood) {
