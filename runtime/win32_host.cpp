@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/name_match.h"
@@ -55,13 +57,25 @@ namespace {
 
 // Set by the console control handler, which the system runs on a thread of its own.
 volatile LONG BreakSeen = 0;
+// The run's own thread, whose waits for a pipe or a device the break cuts short; and whether
+// the handler is in the system's list.
+HANDLE RunThread = nullptr;
+bool HandlerAdded = false;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     InterlockedExchange(&BreakSeen, 1);
+    // A transfer that waits (a read of a pipe whose writer is slow) comes back at once, as a
+    // POSIX one does at a signal; the run then notices the break.
+    if (RunThread != nullptr) CancelSynchronousIo(RunThread);
     return TRUE;  // the run ends itself, in order
   }
   return FALSE;
+}
+
+void AddHandler() {
+  if (HandlerAdded) return;
+  HandlerAdded = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
 }
 
 bool ToPath(std::string_view name, char (&path)[MAX_PATH]) {
@@ -141,10 +155,36 @@ bool IsConsole(HANDLE h) {
   return GetConsoleMode(h, &mode) != 0;
 }
 
+// Whether a name is one of the devices that every folder of Windows holds (CON, NUL, COM1 and
+// the like, with any extension): opening one could act on what is behind it.
+bool IsDeviceName(std::string_view name) {
+  const size_t slash = name.find_last_of("\\/:");
+  std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  leaf = leaf.substr(0, leaf.find('.'));
+  while (!leaf.empty() && leaf.back() == ' ') leaf.remove_suffix(1);
+  char upper[5] = {};
+  if (leaf.size() < 3 || leaf.size() > 4) return false;
+  for (size_t i = 0; i < leaf.size(); ++i)
+    upper[i] = leaf[i] >= 'a' && leaf[i] <= 'z' ? static_cast<char>(leaf[i] - 32) : leaf[i];
+  const std::string_view word(upper, leaf.size());
+  if (word == "CON" || word == "PRN" || word == "AUX" || word == "NUL") return true;
+  return word.size() == 4 && (word.substr(0, 3) == "COM" || word.substr(0, 3) == "LPT") &&
+         word[3] >= '1' && word[3] <= '9';
+}
+
+DWORD WINAPI StartOfThread(LPVOID start) {
+  const HostThread& thread = *static_cast<const HostThread*>(start);
+  thread.Body(thread.Context);
+  return 0;
+}
+
 struct Win32HostImpl final : Host {
-  // Handles are small numbers for the layers above; 0 and 1 are the standard streams.
+  // Handles are small numbers for the layers above; 0 and 1 are the standard streams. Readers
+  // open and close files beside the run's own thread: the table's slots are taken and given
+  // back under a lock, and each is read only by the thread that holds it.
   static constexpr int Slots = 64;
   HANDLE Table[Slots] = {};
+  std::mutex TableLock;
   bool Installed = false;
 
   HANDLE Get(int handle) {
@@ -154,6 +194,7 @@ struct Win32HostImpl final : Host {
   }
 
   FailureNumber Keep(HANDLE h, int& handle) {
+    std::lock_guard<std::mutex> hold(TableLock);
     for (int i = 2; i < Slots; ++i) {
       if (Table[i] == nullptr) {
         Table[i] = h;
@@ -201,7 +242,8 @@ struct Win32HostImpl final : Host {
     DWORD error = GetLastError();
     // The writer of a pipe has gone: the end of the data, as on every other host.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    // A console read cut off by Ctrl-C; the runtime notices the break after the read.
+    // A read cut off by Ctrl-C (the console's, or the handler's cancel of a wait); the runtime
+    // notices the break after the read.
     if (error == ERROR_OPERATION_ABORTED && BreakArrives()) return 0;
     return WindowsReadFailure(error);
   }
@@ -238,9 +280,13 @@ struct Win32HostImpl final : Host {
   }
 
   FailureNumber Close(int handle) override {
-    if (handle <= 1 || handle >= Slots || Table[handle] == nullptr) return 0;
-    HANDLE h = Table[handle];
-    Table[handle] = nullptr;
+    HANDLE h = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(TableLock);
+      if (handle <= 1 || handle >= Slots || Table[handle] == nullptr) return 0;
+      h = Table[handle];
+      Table[handle] = nullptr;
+    }
     return CloseHandle(h) ? 0 : WindowsWriteFailure(GetLastError());
   }
 
@@ -332,12 +378,50 @@ struct Win32HostImpl final : Host {
   // The command interpreter hands a pattern over as it was typed.
   bool ExpandsWildcards() override { return true; }
 
-  // Sources are not read ahead on this host: the driver reads each itself, and no thread is
-  // started for it.
-  bool IsRegularName(std::string_view) override { return false; }
-  unsigned ProcessorCount() override { return 1; }
-  bool StartThread(void (*)(void*), void*, HostThread&) override { return false; }
-  void JoinThread(HostThread&) override {}
+  // A disk file: neither a folder nor a device, told from its attributes without opening it.
+  bool IsRegularName(std::string_view name) override {
+    if (name.empty() || IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    BOOL found = FALSE;
+    char path[MAX_PATH];
+    if (name.size() < MAX_PATH) {
+      if (!ToPath(name, path)) return false;
+      found = GetFileAttributesExA(path, GetFileExInfoStandard, &data);
+    } else {
+      wchar_t longPath[WidePathRoom];
+      if (!ToLongPath(name, longPath)) return false;
+      found = GetFileAttributesExW(longPath, GetFileExInfoStandard, &data);
+    }
+    return found &&
+           (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  }
+
+  // The processors the process may run on.
+  unsigned ProcessorCount() override {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+      return 1;
+    return static_cast<unsigned>(__builtin_popcountll(static_cast<unsigned long long>(process)));
+  }
+
+  // A thread with a small stack, reserved rather than committed; the console's break goes to a
+  // thread of the system's own and is noticed by the run's.
+  bool StartThread(void (*body)(void*), void* context, HostThread& thread) override {
+    thread.Body = body;
+    thread.Context = context;
+    HANDLE h = CreateThread(nullptr, ThreadStackSize, StartOfThread, &thread,
+                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (h == nullptr) return false;
+    thread.Handle = reinterpret_cast<uintptr_t>(h);
+    return true;
+  }
+
+  void JoinThread(HostThread& thread) override {
+    HANDLE h = reinterpret_cast<HANDLE>(thread.Handle);
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+    thread.Handle = 0;
+  }
 
   // Handles have no limit that a run comes near.
   uint32_t DescriptorRoom() override { return UINT32_MAX; }
@@ -350,16 +434,24 @@ struct Win32HostImpl final : Host {
       figures.AvailablePhysical = status.ullAvailPhys;
       figures.LimitHeadroom = status.ullAvailVirtual;  // room left in the address space
     }
-    // A job may cap the memory of the process.
+    // A job may cap the memory of each of its processes, or of all of them together; for the
+    // second the process's own use is what is known of the job's, which errs high when others
+    // share the job.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job;
     PROCESS_MEMORY_COUNTERS counters;
     if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job,
                                   nullptr) &&
-        (job.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0 &&
         K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
-      uint64_t limit = job.ProcessMemoryLimit;
-      uint64_t used = counters.PagefileUsage;
-      figures.GroupHeadroom = limit > used ? limit - used : 0;
+      const uint64_t used = counters.PagefileUsage;
+      const DWORD flags = job.BasicLimitInformation.LimitFlags;
+      for (const auto& [flag, limit] : {std::pair{JOB_OBJECT_LIMIT_PROCESS_MEMORY,
+                                                  uint64_t{job.ProcessMemoryLimit}},
+                                        std::pair{JOB_OBJECT_LIMIT_JOB_MEMORY,
+                                                  uint64_t{job.JobMemoryLimit}}}) {
+        if ((flags & flag) == 0) continue;
+        const uint64_t room = limit > used ? limit - used : 0;
+        if (room < figures.GroupHeadroom) figures.GroupHeadroom = room;
+      }
     }
     return figures;
   }
@@ -371,13 +463,17 @@ struct Win32HostImpl final : Host {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Names in list files and on the command line come from DOS-era tools: the OEM code page.
     SetFileApisToOEM();
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    // The run's own thread, which the break's handler cuts short in a wait.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &RunThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    AddHandler();
     Installed = true;
   }
 
   void RestoreHandlers() override {
     if (!Installed) return;
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    if (HandlerAdded) SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    HandlerAdded = false;
     Installed = false;
   }
 
@@ -432,7 +528,7 @@ std::span<const char* const> CommandArguments(int argc, char** argv) {
   return arguments;
 }
 
-void CatchBreakFromTheStart() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+void CatchBreakFromTheStart() { AddHandler(); }
 
 const char* EnvironmentName(const char* variable) {
   static std::string value;

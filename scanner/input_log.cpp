@@ -10,12 +10,14 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 
 }  // namespace
 
-bool StartInputLog(InputLog& log, size_t listCount) {
-  log.ListRoom = 0;
+bool StartInputLog(InputLog& log, Host& host, size_t listCount) {
+  log.Lists = log.Inline;
+  log.ListRoom = InputLog::InlineLists;
   log.ListCount = 0;
-  if (listCount == 0) return true;
-  log.Lists = new (std::nothrow) FileIdentity[listCount];
-  if (log.Lists == nullptr) return false;
+  if (listCount <= InputLog::InlineLists) return true;
+  void* memory = host.AllocateBlock(listCount * sizeof(FileIdentity));
+  if (memory == nullptr) return false;
+  log.Lists = ::new (memory) FileIdentity[listCount];
   log.ListRoom = listCount;
   return true;
 }

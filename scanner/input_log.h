@@ -21,15 +21,18 @@ struct IdentityChunk {
 struct InputLog {
   IdentityChunk* First = nullptr;
   IdentityChunk* Last = nullptr;
-  // The lists among the arguments, at most one for each: made before the budget is measured,
-  // so that the budget leaves them out.
-  FileIdentity* Lists = nullptr;
-  size_t ListRoom = 0;
+  // The lists among the arguments, at most one for each: here for the first few, and for a
+  // command line of more in memory taken before the budget is measured, so that the budget
+  // leaves it out.
+  static constexpr size_t InlineLists = 64;
+  FileIdentity Inline[InlineLists];
+  FileIdentity* Lists = Inline;
+  size_t ListRoom = InlineLists;
   size_t ListCount = 0;
 };
 
-// Room for the identities of up to ListCount lists; false when not even that can be had.
-bool StartInputLog(InputLog& log, size_t listCount);
+// Room for the identities of up to ListCount lists; false when it cannot be had.
+bool StartInputLog(InputLog& log, Host& host, size_t listCount);
 
 // Logs a source's identity; false (the hook told) when memory has run out.
 bool LogSource(InputLog& log, DeclList& list, EntryHeap& heap, const FileIdentity& file);

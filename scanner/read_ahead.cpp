@@ -1,11 +1,9 @@
 #include "scanner/read_ahead.h"
 
-#include <chrono>
 #include <new>
 
 namespace {
 
-using Guard = std::unique_lock<std::mutex>;
 
 ReadAheadJob& JobOf(ReadAhead& ahead, uint64_t sequence) {
   return ahead.Jobs[sequence % ReadAhead::Window];
@@ -13,9 +11,9 @@ ReadAheadJob& JobOf(ReadAhead& ahead, uint64_t sequence) {
 
 // A free chunk for the reader of file Sequence, or nullptr when the run is ending. Only the
 // head file may take the last few.
-RecordChunk* AcquireChunk(ReadAhead& ahead, Guard& hold, uint64_t sequence) {
+RecordChunk* AcquireChunk(ReadAhead& ahead, Hold& hold, uint64_t sequence) {
   ++ahead.ReadersWaitingForChunks;
-  ahead.ChunkFreed.wait(hold, [&] {
+  WaitUntil(ahead.ChunkFreed, hold, [&] {
     return ahead.Quit || ahead.FreeCount > ReadAhead::HeadReserve ||
            (ahead.FreeCount > 0 && sequence == ahead.Head);
   });
@@ -34,12 +32,12 @@ void GiveBackLocked(ReadAhead& ahead, RecordChunk* chunk) {
   chunk->Next = ahead.FreeChunk;
   ahead.FreeChunk = static_cast<uint32_t>(chunk - ahead.Chunks);
   ++ahead.FreeCount;
-  if (ahead.ReadersWaitingForChunks > 0) ahead.ChunkFreed.notify_all();
+  if (ahead.ReadersWaitingForChunks > 0) WakeAll(ahead.ChunkFreed);
 }
 
 // Tells the driver, if it waits, that its file has moved on. Under the lock.
 void TellDriver(ReadAhead& ahead) {
-  if (ahead.DriverWaiting) ahead.Progress.notify_one();
+  if (ahead.DriverWaiting) Wake(ahead.Progress);
 }
 
 void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
@@ -54,8 +52,8 @@ void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
 // One of the descriptors the readers may hold, once one is free and the run wants none; false
 // when the run is ending.
 bool TakeDescriptor(ReadAhead& ahead) {
-  Guard hold(ahead.Lock);
-  ahead.DescriptorFreed.wait(hold, [&] {
+  Hold hold(ahead.Lock);
+  WaitUntil(ahead.DescriptorFreed, hold, [&] {
     return ahead.Quit || (!ahead.DescriptorWanted && ahead.DescriptorsInUse < ahead.Descriptors);
   });
   if (ahead.Quit) return false;
@@ -65,10 +63,10 @@ bool TakeDescriptor(ReadAhead& ahead) {
 
 void GiveDescriptorBack(ReadAhead& ahead) {
   {
-    Guard hold(ahead.Lock);
+    Hold hold(ahead.Lock);
     --ahead.DescriptorsInUse;
   }
-  ahead.DescriptorFreed.notify_all();
+  WakeAll(ahead.DescriptorFreed);
 }
 
 // Reads file Sequence, or its part of the driver's source, as the driver would and hands its
@@ -101,7 +99,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
     }
   }
   if (!opened) {
-    Guard hold(ahead.Lock);
+    Hold hold(ahead.Lock);
     if (chunk != nullptr) GiveBackLocked(ahead, chunk);
     job.State = JobState::Declined;
     TellDriver(ahead);
@@ -117,7 +115,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
       rt, file, reader.Parsed, lines, unused,
       [&](const ParsedLine& parsed, uint64_t line) {
         if (chunk == nullptr) {
-          Guard hold(ahead.Lock);
+          Hold hold(ahead.Lock);
           chunk = AcquireChunk(ahead, hold, sequence);
           quit = chunk == nullptr;
           if (quit) return;
@@ -125,7 +123,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
         chunk->Records[chunk->Count++] =
             DeclRecord{line, parsed.DeclName, KindLetter(parsed)};
         if (chunk->Count < RecordChunk::Capacity) return;
-        Guard hold(ahead.Lock);
+        Hold hold(ahead.Lock);
         if (!streaming) {
           // The driver may begin with this file before its end.
           job.Identified = identified;
@@ -143,7 +141,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
   CloseFile(rt, file);
   const FailureNumber closeFailure = TakeResult(rt);
   GiveDescriptorBack(ahead);
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   if (chunk != nullptr) {
     if (chunk->Count > 0)
       Publish(ahead, job, chunk);
@@ -162,15 +160,15 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
 
 // Takes and runs shared tasks while there are any; under the lock, which it gives up while a
 // task runs.
-void RunTasks(ReadAhead& ahead, Guard& hold) {
+void RunTasks(ReadAhead& ahead, Hold& hold) {
   while (ahead.TaskNext < ahead.TaskCount) {
     const uint32_t index = ahead.TaskNext++;
     const ShareTask task = ahead.Task;
     void* const context = ahead.TaskContext;
-    hold.unlock();
+    hold.GiveUp();
     task(context, index);
-    hold.lock();
-    if (++ahead.TaskDone == ahead.TaskCount) ahead.TasksDone.notify_all();
+    hold.TakeAgain();
+    if (++ahead.TaskDone == ahead.TaskCount) WakeAll(ahead.TasksDone);
   }
 }
 
@@ -181,9 +179,9 @@ void ReaderBody(void* context) {
     uint64_t sequence;
     RecordChunk* chunk = nullptr;
     {
-      Guard hold(ahead.Lock);
+      Hold hold(ahead.Lock);
       ++ahead.ReadersIdle;
-      ahead.WorkCame.wait(hold, [&] {
+      WaitUntil(ahead.WorkCame, hold, [&] {
         return ahead.Quit || ahead.Handed < ahead.Named || ahead.TaskNext < ahead.TaskCount;
       });
       --ahead.ReadersIdle;
@@ -203,15 +201,15 @@ void ReaderBody(void* context) {
 
 void ShareAmongReaders(void* pool, uint32_t count, ShareTask task, void* context) {
   ReadAhead& ahead = *static_cast<ReadAhead*>(pool);
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   ahead.Task = task;
   ahead.TaskContext = context;
   ahead.TaskCount = count;
   ahead.TaskNext = 0;
   ahead.TaskDone = 0;
-  if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
+  if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
   RunTasks(ahead, hold);  // the driver's thread takes its share
-  ahead.TasksDone.wait(hold, [&] { return ahead.TaskDone == ahead.TaskCount; });
+  WaitUntil(ahead.TasksDone, hold, [&] { return ahead.TaskDone == ahead.TaskCount; });
   ahead.TaskCount = 0;
   ahead.TaskNext = 0;
 }
@@ -219,16 +217,15 @@ void ShareAmongReaders(void* pool, uint32_t count, ShareTask task, void* context
 // Waits on Progress for Ready, looking for a break every few milliseconds: the break ends the
 // run from the driver's thread, never from a reader's.
 template <typename Ready>
-void WaitForProgress(ReadAhead& ahead, Runtime& rt, Guard& hold, Ready ready) {
+void WaitForProgress(ReadAhead& ahead, Runtime& rt, Hold& hold, Ready ready) {
   while (!ready()) {
     ahead.DriverWaiting = true;
-    const bool timedOut = ahead.Progress.wait_for(hold, std::chrono::milliseconds(5)) ==
-                          std::cv_status::timeout;
+    const bool timedOut = !WaitFor(ahead.Progress, ahead.Lock, 5);
     ahead.DriverWaiting = false;
     if (timedOut) {
-      hold.unlock();
+      hold.GiveUp();
       NoticeBreak(rt);
-      hold.lock();
+      hold.TakeAgain();
     }
   }
 }
@@ -262,12 +259,12 @@ bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t des
 
 void StopReadAhead(ReadAhead& ahead) {
   {
-    Guard hold(ahead.Lock);
+    Hold hold(ahead.Lock);
     ahead.Quit = true;
   }
-  ahead.WorkCame.notify_all();
-  ahead.ChunkFreed.notify_all();
-  ahead.DescriptorFreed.notify_all();
+  WakeAll(ahead.WorkCame);
+  WakeAll(ahead.ChunkFreed);
+  WakeAll(ahead.DescriptorFreed);
   for (uint32_t i = 0; i < ahead.ReaderCount; ++i) {
     Reader& reader = ahead.Readers[i];
     if (!reader.Started) continue;
@@ -284,17 +281,16 @@ void StopReadAhead(ReadAhead& ahead) {
 
 
 bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   if (ahead.DescriptorsInUse == 0) return false;
   ahead.DescriptorWanted = true;
   const uint32_t before = ahead.DescriptorsInUse;
   // A reader that waits for a chunk holds its file until the run takes its declarations.
   while (ahead.DescriptorsInUse > 0 && ahead.DescriptorsInUse > ahead.ReadersWaitingForChunks) {
-    if (ahead.DescriptorFreed.wait_for(hold, std::chrono::milliseconds(5)) ==
-        std::cv_status::timeout) {
-      hold.unlock();
+    if (!WaitFor(ahead.DescriptorFreed, ahead.Lock, 5)) {
+      hold.GiveUp();
       NoticeBreak(rt);
-      hold.lock();
+      hold.TakeAgain();
     }
   }
   return ahead.DescriptorsInUse < before;
@@ -302,14 +298,14 @@ bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt) {
 
 void AllowDescriptors(ReadAhead& ahead) {
   {
-    Guard hold(ahead.Lock);
+    Hold hold(ahead.Lock);
     ahead.DescriptorWanted = false;
   }
-  ahead.DescriptorFreed.notify_all();
+  WakeAll(ahead.DescriptorFreed);
 }
 
 bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   job = &JobOf(ahead, ahead.Head);
   WaitForProgress(ahead, rt, hold, [&] {
     return job->State == JobState::Declined || job->State == JobState::Reading ||
@@ -319,7 +315,7 @@ bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job) {
 }
 
 bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   // The chunk taken last has been used: it goes back in this same turn of the lock.
   if (ahead.Taken != nullptr) {
     GiveBackLocked(ahead, ahead.Taken);
@@ -337,7 +333,7 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
 }
 
 void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uint32_t count) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   for (uint32_t i = 0; i < count; ++i) {
     ReadAheadJob& job = JobOf(ahead, ahead.Named++);
     job = ReadAheadJob{};
@@ -345,12 +341,12 @@ void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uin
     job.Regular = regular[i];
     job.State = JobState::Waiting;
   }
-  if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
+  if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
 }
 
 void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,
                uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   for (uint64_t part = first; part < first + count; ++part) {
     ReadAheadJob& job = JobOf(ahead, ahead.Named++);
     job = ReadAheadJob{};
@@ -362,16 +358,16 @@ void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& ident
     job.PartStop = part + 1 < partCount ? (part + 1) * partBytes : UINT64_MAX;
     job.State = JobState::Waiting;
   }
-  if (ahead.ReadersIdle > 0) ahead.WorkCame.notify_all();
+  if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
 }
 
 uint64_t NamedCount(ReadAhead& ahead) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   return ahead.Named;
 }
 
 uint32_t WindowRoom(ReadAhead& ahead) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   return ReadAhead::Window - static_cast<uint32_t>(ahead.Named - ahead.Head);
 }
 
@@ -386,12 +382,12 @@ unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size) {
 
 
 const ReadAheadJob& HeadJob(ReadAhead& ahead) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   return JobOf(ahead, ahead.Head);
 }
 
 bool PassHead(ReadAhead& ahead, NameText& next) {
-  Guard hold(ahead.Lock);
+  Hold hold(ahead.Lock);
   if (ahead.Taken != nullptr) {
     GiveBackLocked(ahead, ahead.Taken);
     ahead.Taken = nullptr;
@@ -399,7 +395,7 @@ bool PassHead(ReadAhead& ahead, NameText& next) {
   JobOf(ahead, ahead.Head).State = JobState::Free;
   ++ahead.Head;
   // The next file is the head now and may take the reserved chunks.
-  if (ahead.ReadersWaitingForChunks > 0) ahead.ChunkFreed.notify_all();
+  if (ahead.ReadersWaitingForChunks > 0) WakeAll(ahead.ChunkFreed);
   if (ahead.Head == ahead.Named) return false;
   next = JobOf(ahead, ahead.Head).Name;
   return true;

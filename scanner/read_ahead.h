@@ -7,12 +7,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "runtime/host.h"
 #include "runtime/runtime.h"
+#include "runtime/sync.h"
 #include "scanner/decl_list.h"
 #include "scanner/recognizer.h"
 #include "scanner/source_scan.h"
@@ -91,10 +90,10 @@ struct ReadAhead {
   Host* Platform = nullptr;
   uint64_t CountFrom = 0;  // where the line numbers of each file start
 
-  std::mutex Lock;
-  std::condition_variable WorkCame;   // readers wait for a file to read
-  std::condition_variable ChunkFreed; // readers wait for a chunk
-  std::condition_variable Progress;   // the driver waits for its file
+  struct Lock Lock;
+  Signal WorkCame;   // readers wait for a file to read
+  Signal ChunkFreed; // readers wait for a chunk
+  Signal Progress;   // the driver waits for its file
   ReadAheadJob Jobs[Window];
   uint64_t Head = 0;    // the file the driver takes next, or takes now
   uint64_t Named = 0;   // files named so far
@@ -109,7 +108,7 @@ struct ReadAhead {
   uint32_t TaskCount = 0;
   uint32_t TaskNext = 0;
   uint32_t TaskDone = 0;
-  std::condition_variable TasksDone;
+  Signal TasksDone;
   std::atomic<bool> Quit = false;  // read without the lock by a reader in the middle of a file
 
   RecordChunk* Chunks = nullptr;
@@ -126,7 +125,7 @@ struct ReadAhead {
   uint32_t Descriptors = 0;
   uint32_t DescriptorsInUse = 0;
   bool DescriptorWanted = false;
-  std::condition_variable DescriptorFreed;
+  Signal DescriptorFreed;
 };
 
 // Reading ahead wants room to spare: below this budget the run reads every source itself, and

@@ -409,7 +409,7 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   StartNames(run.Names, arguments, host.ExpandsWildcards());
   size_t lists = 0;
   for (const char* argument : arguments) lists += argument[0] == '@';
-  if (!StartInputLog(run.Inputs, lists)) {
+  if (!StartInputLog(run.Inputs, host, lists)) {
     PrintLine(run, "Out of memory, Unable to continue process (Too many functions)");
     StopProgram(rt, StatusRefused);
   }

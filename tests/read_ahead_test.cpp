@@ -126,10 +126,8 @@ void ExpectOutOfMemoryWithReaders(const RunResult& run) {
   EXPECT_GE(totals->second + 1, figure) << "the capacity line promised more than fits";
 }
 
-bool Skip() { return ToolIsWindows(); }
 
 TEST(ReadAheadTest, CompleteRunOfManySources) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   Compare([](const Sandbox& box) { MakeTree(box, -1, nullptr); }, WithArgs({"@L.LST"}));
   // The search, too, in the directory's own order.
   Compare(
@@ -143,7 +141,6 @@ TEST(ReadAheadTest, CompleteRunOfManySources) {
 // Sources named on the command line, lists among them (one on disk, one on the standard input,
 // read in turn), the standard input as a source of its own.
 TEST(ReadAheadTest, ArgumentsWithListsAmongThem) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   std::vector<std::string> args;
   for (int i = 0; i < SourceCount; i += 3) args.push_back(SourceName(i));
   args.insert(args.begin() + 3, "@L.LST");
@@ -158,7 +155,6 @@ TEST(ReadAheadTest, ArgumentsWithListsAmongThem) {
 }
 
 TEST(ReadAheadTest, SourceThatCannotBeOpened) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   for (int at : Positions) {
     SCOPED_TRACE("source " + std::to_string(at));
     Compare([at](const Sandbox& box) { MakeTree(box, at, [](const Sandbox&) { return "NOPE.PRG"; }); },
@@ -169,7 +165,6 @@ TEST(ReadAheadTest, SourceThatCannotBeOpened) {
 // An ordinary file whose read fails: the tool's own memory from its start, where nothing is
 // mapped.
 TEST(ReadAheadTest, SourceThatCannotBeRead) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   for (int at : Positions) {
     SCOPED_TRACE("source " + std::to_string(at));
     Compare(
@@ -183,7 +178,7 @@ TEST(ReadAheadTest, SourceThatCannotBeRead) {
 // A FIFO whose writer never comes: the tool waits there, having printed what comes before,
 // and a break ends the run.
 TEST(ReadAheadTest, BreakWhileWaitingForASource) {
-  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  if (ToolIsWindows()) GTEST_SKIP() << NoFifosOnWindows;
   for (int at : Positions) {
     SCOPED_TRACE("source " + std::to_string(at));
     Compare(
@@ -240,7 +235,10 @@ void SendThroughFifo(const std::string& path, const std::string& bytes) {
 // A low limit on open files: readers keep within what it leaves the run, which never stops for
 // want of a descriptor a reader holds.
 TEST(ReadAheadTest, LowLimitOnOpenFiles) {
-  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized() && !ToolIsThreadSanitized())
+    GTEST_SKIP() << "UndefinedBehaviorSanitizer checks memory through a pipe of its own, which so "
+                    "low a limit refuses it";
   auto setup = [](const Sandbox& box) {
     std::string list;
     for (int i = 0; i < 300; ++i) {
@@ -269,7 +267,7 @@ TEST(ReadAheadTest, LowLimitOnOpenFiles) {
 // after the data came. Readers read nothing past a source that may wait, and the list is read
 // no further, until the run has passed it.
 TEST(ReadAheadTest, WhatAWriterChangesBeforeItSends) {
-  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  if (ToolIsWindows()) GTEST_SKIP() << NoFifosOnWindows;
   struct Case {
     const char* What;
     std::function<void(const Sandbox&)> Change;
@@ -303,7 +301,7 @@ TEST(ReadAheadTest, WhatAWriterChangesBeforeItSends) {
 // The report is decided against every file the run read when it is opened: a source that
 // came to bear the report's name while the run waited is not written over.
 TEST(ReadAheadTest, ASourceThatAppearsUnderTheReportsName) {
-  if (Skip()) GTEST_SKIP() << NoFifosOnWindows;
+  if (ToolIsWindows()) GTEST_SKIP() << NoFifosOnWindows;
   const RunResult run = Compare(
       [](const Sandbox& box) {
         EXPECT_EQ(::mkfifo(box.Path("P").c_str(), 0644), 0);
@@ -325,7 +323,7 @@ TEST(ReadAheadTest, ASourceThatAppearsUnderTheReportsName) {
 class ReadAheadOutOfMemoryTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReadAheadOutOfMemoryTest, StopsAtTheSameDeclaration) {
-  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   const int at = GetParam();
   static const std::string many = TooManyDeclarations();
@@ -345,7 +343,6 @@ INSTANTIATE_TEST_SUITE_P(FirstMiddleAndLastSource, ReadAheadOutOfMemoryTest,
 // One large source named by itself is read in parts by the readers, whatever its lines are
 // like where the parts meet, and wherever its data end.
 TEST(ReadAheadTest, OneLargeSourceReadInParts) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   auto large = [](bool ctrlZ) {
     std::string text;
     for (int i = 0; text.size() < (3u << 20); ++i) {
@@ -373,7 +370,6 @@ TEST(ReadAheadTest, OneLargeSourceReadInParts) {
 // the 64 KiB blocks of disk files, the 128-byte pieces of a source on the standard input and
 // the 256 KiB parts of one large source; with readers as on one thread, byte for byte.
 TEST(ReadAheadTest, LineEndsOfEveryKindAtEveryBorder) {
-  if (Skip()) GTEST_SKIP() << "the Windows host reads every source on the run's own thread";
   const std::string ends[] = {"\r\n", "\r", "\n", "\n\r"};
   // Lines of every kind, with each kind's line end starting on the last byte before every
   // multiple of Border, up to Size bytes.
@@ -404,7 +400,7 @@ TEST(ReadAheadTest, LineEndsOfEveryKindAtEveryBorder) {
 
 // The same for memory that runs out in the middle of the one large source.
 TEST(ReadAheadTest, OutOfMemoryInOneLargeSource) {
-  if (Skip()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
   if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   ExpectOutOfMemoryWithReaders(
       Compare([](const Sandbox& box) { WriteFile(box, "MANY.PRG", TooManyDeclarations()); },
