@@ -36,6 +36,28 @@ std::optional<uint64_t> FigureUnder(rlim_t limit) {
   return CapacityFigure(run.Out);
 }
 
+// The capacity figure under the 40 MiB address-space limit of the promise tests, or nothing,
+// with Why, where they cannot be made: the Windows build and the sanitizers know no such limit,
+// and a machine whose other memory figure is tighter gives a figure of that one.
+std::optional<uint64_t> PromiseFigure(rlim_t limit, std::string& why) {
+  if (ToolIsWindows()) {
+    why = NoResourceLimitsUnderWine;
+    return std::nullopt;
+  }
+  if (ToolIsSanitized()) {
+    why = "the sanitizers cannot run under an address-space limit";
+    return std::nullopt;
+  }
+  std::optional<uint64_t> figure = FigureUnder(limit);
+  EXPECT_TRUE(figure);
+  if (figure && *figure > 800000) {
+    why = "another memory figure of this machine is looser";
+    return std::nullopt;
+  }
+  if (!figure) why = "no capacity figure";
+  return figure;
+}
+
 // Checks the console of a run that ran out of memory while reading Display, every line of it
 // a declaration; returns the number of declarations kept.
 uint64_t ExpectOutOfMemoryStop(const RunResult& run, const std::string& display,
@@ -106,12 +128,10 @@ TEST(OutOfMemoryTest, OnlyAFewEntriesFit) {
 // The capacity line is a promise: under an address-space limit, at least as many distinct
 // declarations fit as it says, but for the one that its rounding may add.
 TEST(OutOfMemoryTest, AsManyDeclarationsFitAsTheCapacityLineSays) {
-  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
-  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   const rlim_t limit = 40 * MiB;
-  std::optional<uint64_t> figure = FigureUnder(limit);
-  ASSERT_TRUE(figure);
-  if (*figure > 800000) GTEST_SKIP() << "another memory figure of this machine is looser";
+  std::string why;
+  std::optional<uint64_t> figure = PromiseFigure(limit, why);
+  if (!figure) GTEST_SKIP() << why;
   Sandbox box;
   const int declared = 1000000;
   WriteFile(box, "MANY.PRG", ManyDeclarations(declared));
@@ -127,12 +147,10 @@ TEST(OutOfMemoryTest, AsManyDeclarationsFitAsTheCapacityLineSays) {
 // entry's room, and for a name of more than 31 characters one more for every 34 of them; and
 // the sources' identities, 16 entries' room for every 32 sources.
 TEST(OutOfMemoryTest, TheCapacityLineHoldsWithLongNames) {
-  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
-  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
   const rlim_t limit = 40 * MiB;
-  std::optional<uint64_t> figure = FigureUnder(limit);
-  ASSERT_TRUE(figure);
-  if (*figure > 800000) GTEST_SKIP() << "another memory figure of this machine is looser";
+  std::string why;
+  std::optional<uint64_t> figure = PromiseFigure(limit, why);
+  if (!figure) GTEST_SKIP() << why;
   Sandbox box;
   // 400 sources in one folder 2,980 characters deep: names of 3,000 characters.
   std::string folder;
