@@ -28,8 +28,8 @@ void StopOnNameStep(RunState& run, const NameStep& step, std::string_view refuse
   if (step.Failure != 0) StopOnFailure(run.Rt, step.Failure, LocationOf(step.Place));
 }
 
-// The next name from the run's names, in its turn, into Name; false at their end. A list
-// opened for it is an input of the run.
+// The next of the run's names into Name, and what the step found; a list opened for it is one
+// of the files the run read.
 NameStep TakeName(RunState& run, NameText& name) {
   const NameStep step = NextSourceName(run.Names, run.Rt, name);
   FileIdentity list;

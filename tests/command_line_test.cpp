@@ -156,6 +156,8 @@ TEST(CommandLineTest, TheReportIsNotTheConsole) {
 // whole run is lost at its end; TOLVARN_REPORT puts it where the user may write.
 TEST(CommandLineTest, AReadOnlyTreeAndAReportElsewhere) {
   if (ToolIsWindows()) GTEST_SKIP() << "POSIX permissions make the tree read-only here";
+  if (ToolCountsCoverage() && ::geteuid() == 0)
+    GTEST_SKIP() << "the other user may not write the coverage counters of root's build";
   Sandbox box;
   MakeDirs(box, "tree/sub");
   WriteFile(box, "tree/sub/A.PRG", DosText({"FUNCTION Alpha"}));

@@ -239,6 +239,8 @@ TEST(ReadAheadTest, LowLimitOnOpenFiles) {
   if (ToolIsSanitized() && !ToolIsThreadSanitized())
     GTEST_SKIP() << "UndefinedBehaviorSanitizer checks memory through a pipe of its own, which so "
                     "low a limit refuses it";
+  if (ToolCountsCoverage())
+    GTEST_SKIP() << "the counters of coverage are written into files of their own at the exit";
   auto setup = [](const Sandbox& box) {
     std::string list;
     for (int i = 0; i < 300; ++i) {

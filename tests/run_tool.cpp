@@ -356,6 +356,14 @@ bool ToolIsThreadSanitized() {
 #endif
 }
 
+bool ToolCountsCoverage() {
+#if defined(TOLVARN_COVERAGE)
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool ToolIsSanitized() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;

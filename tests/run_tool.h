@@ -136,6 +136,10 @@ bool ToolIsWindows();
 bool ToolIsSanitized();
 // Built with ThreadSanitizer, whose bookkeeping of each thread adds to the tool's memory.
 bool ToolIsThreadSanitized();
+// Built to count its coverage: at its exit the tool writes its counters into files of the
+// build, which a user without the right to write there, or a limit on open files, keeps from
+// it, and it complains on the standard error stream.
+bool ToolCountsCoverage();
 // False under ThreadSanitizer, whose runtime lets SIGXFSZ kill the process although the tool
 // ignores it.
 bool ToolIgnoresFileSizeSignal();

@@ -11,7 +11,8 @@ command -v gcovr >/dev/null || { echo "coverage.sh needs gcovr (apt-get install 
 
 echo "== building with --coverage in $build"
 CXX=${COVERAGE_CXX:-g++} cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="--coverage -fprofile-update=atomic -O0 -g" -DCMAKE_EXE_LINKER_FLAGS="--coverage" \
+  -DCMAKE_CXX_FLAGS="--coverage -fprofile-update=atomic -O0 -g -DTOLVARN_COVERAGE=1" \
+  -DCMAKE_EXE_LINKER_FLAGS="--coverage" \
   -DTOLVARN_TESTS=ON -DTOLVARN_BENCH=OFF -DTOLVARN_SANITIZE=OFF -DTOLVARN_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
