@@ -123,23 +123,21 @@ bool ToLongPath(std::string_view name, wchar_t (&path)[WidePathRoom]) {
 // taken it (trailing dots and spaces dropped, the OEM code page), a long one in the long form.
 HANDLE OpenByName(std::string_view name, DWORD access, DWORD share, DWORD disposition,
                   DWORD flags, DWORD& error) {
-  char path[MAX_PATH];
+  HANDLE h = INVALID_HANDLE_VALUE;
+  bool named = false;
   if (name.size() < MAX_PATH) {
-    if (!ToPath(name, path)) {
-      error = ERROR_PATH_NOT_FOUND;
-      return INVALID_HANDLE_VALUE;
-    }
-    HANDLE h = CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
-    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    return h;
+    char path[MAX_PATH];
+    named = ToPath(name, path);
+    if (named) h = CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+  } else {
+    wchar_t longPath[WidePathRoom];
+    named = ToLongPath(name, longPath);
+    if (named) h = CreateFileW(longPath, access, share, nullptr, disposition, flags, nullptr);
   }
-  wchar_t longPath[WidePathRoom];
-  if (!ToLongPath(name, longPath)) {
+  if (!named)
     error = ERROR_PATH_NOT_FOUND;
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE h = CreateFileW(longPath, access, share, nullptr, disposition, flags, nullptr);
-  error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  else
+    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   return h;
 }
 
