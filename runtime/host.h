@@ -29,6 +29,10 @@ struct FileIdentity {
   uint64_t Inode = 0;
 };
 
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+
 // The stack a thread started through the host gets: a reader needs little, and more would be
 // taken from the address space that the memory budget counts on.
 inline constexpr size_t ThreadStackSize = size_t{256} << 10;

@@ -470,7 +470,6 @@ FailureNumber WriteFailureNumber(int error) {
   }
 }
 
-
 Host& PosixHost() {
   static PosixHostImpl host;
   return host;

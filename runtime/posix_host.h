@@ -10,6 +10,5 @@ FailureNumber OpenFailureNumber(int error);
 FailureNumber ReadFailureNumber(int error);
 FailureNumber WriteFailureNumber(int error);
 
-
 // The real host; one per process, since it owns the process's signal handling.
 Host& PosixHost();

@@ -2,14 +2,6 @@
 
 #include <new>
 
-namespace {
-
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode;
-}
-
-}  // namespace
-
 bool StartInputLog(InputLog& log, Host& host, size_t listCount) {
   log.Lists = log.Inline;
   log.ListRoom = InputLog::InlineLists;

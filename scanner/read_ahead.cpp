@@ -4,7 +4,6 @@
 
 namespace {
 
-
 ReadAheadJob& JobOf(ReadAhead& ahead, uint64_t sequence) {
   return ahead.Jobs[sequence % ReadAhead::Window];
 }
@@ -89,8 +88,7 @@ void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
     if (!opened) GiveDescriptorBack(ahead);
     if (opened) identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
     // A part is read only from the very file that the driver has open.
-    const bool otherFile = job.Part && !(identified && identity.Device == job.Identity.Device &&
-                                         identity.Inode == job.Identity.Inode);
+    const bool otherFile = job.Part && !(identified && SameFile(identity, job.Identity));
     if (opened && (otherFile || !ahead.Platform->IsRegularFile(file.Handle))) {
       CloseFile(rt, file);
       TakeResult(rt);
@@ -278,8 +276,6 @@ void StopReadAhead(ReadAhead& ahead) {
   ahead.FreeCount = 0;
 }
 
-
-
 bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt) {
   Hold hold(ahead.Lock);
   if (ahead.DescriptorsInUse == 0) return false;
@@ -379,7 +375,6 @@ unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size) {
   size = sizeof(RecordChunk) * ReadAhead::ChunkCount;
   return reinterpret_cast<unsigned char*>(ahead.Chunks);
 }
-
 
 const ReadAheadJob& HeadJob(ReadAhead& ahead) {
   Hold hold(ahead.Lock);

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode;
-}
-
 // The room of the longest report line and its CR LF, with file names of up to Widest
 // characters: the name in 20, the file name in 12 or more, a line number of up to 20 digits,
 // the kind letter, two spaces between each.

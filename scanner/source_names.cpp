@@ -125,7 +125,6 @@ bool NoFurtherNames(const SourceNames& names) {
     case SourceNames::From::List:
       return names.ListDone && names.NextArgument == names.Arguments.size();
     case SourceNames::From::Search:
-      return false;
     case SourceNames::From::Wildcard:
       return false;
     case SourceNames::From::Arguments:
