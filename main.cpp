@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (const char* workers = std::getenv("TOLVARN_WORKERS")) {
     char* end = nullptr;
     unsigned long n = std::strtoul(workers, &end, 10);
-    if (end != workers && *end == '\0' && n >= 1 && n <= 64) run.Readers = static_cast<unsigned>(n);
+    if (end != workers && *end == '\0' && n >= 1 && n <= 64) run.Feed.Workers = static_cast<unsigned>(n);
   }
   // TOLVARN_REPORT=FILE: the report goes to FILE instead of the name made from the first
   // source; unset or empty, it is named after the first source.

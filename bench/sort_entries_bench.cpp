@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/testing/test_host.h"
-#include "scanner/decl_list.h"
+#include "scanner/decl_order.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ void BM_SortEntries(benchmark::State& state) {
   for (const std::string& name : names) {
     uint32_t slot = 0;
     unsigned char* memory = AddSlot(*list, heap, slot);
-    DeclEntry entry{};
-    entry.Name = CutTo<20>(name);
+    Declaration entry{};
+    entry.Name = CutTo<DeclName::Capacity>(name);
     entry.Kind = 'F';
     std::memcpy(memory, &entry, sizeof entry);
     AddEntry(*list, slot);

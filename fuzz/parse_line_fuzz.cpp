@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParsedLine parsed;
   parsed.Line = CutTo<133>(line);
   parsed.Keyword = CutTo<20>(input.TakeRun(20));
-  parsed.DeclName = CutTo<20>(input.TakeRun(20));
+  parsed.Name = CutTo<20>(input.TakeRun(20));
   // The run driver parses only the lines that this quick look lets through.
   const bool mayDeclare = MayDeclare(parsed.Line);
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Built only when a check fails.
   const auto context = [&] {
     return "line " + Printable(line) + " gave Line " + Printable(got) + ", Keyword " +
-           Printable(keyword) + ", DeclName " + Printable(parsed.DeclName.View());
+           Printable(keyword) + ", DeclName " + Printable(parsed.Name.View());
   };
 
   // Tab expansion with tab size 1: the same length, every tab one space, nothing else moved;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!declares) return 0;
 
   FUZZ_CHECK(KindLetter(parsed) == (keyword[0] == 'f' ? 'F' : 'P'), context());
-  const std::string_view name = parsed.DeclName.View();
+  const std::string_view name = parsed.Name.View();
   FUZZ_CHECK(name.find_first_of(std::string_view(" (;:", 4)) == std::string_view::npos, context());
   FUZZ_CHECK(name.size() <= 20, context());
   FUZZ_CHECK(name == model.Name, context() + "; the model's name is " + Printable(model.Name));

@@ -1,25 +1,28 @@
 // The lock and the signals that the run's threads share (the readers' window): the fastest that
 // each system has. On Windows a slim reader/writer lock and a condition variable, which wait
 // in the process itself when they can, where the C++ library's would go to the system at every
-// wait; elsewhere the C++ library's own, which tools such as ThreadSanitizer know.
+// wait; elsewhere the C++ library's own, which tools such as ThreadSanitizer know. The lock is
+// a capability of clang's thread-safety analysis: what it guards is checked where it is used.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/thread_annotations.h"
+
 #if defined(_WIN32)
 // An SRWLOCK and a CONDITION_VARIABLE, both a pointer that starts as null.
-struct Lock {
+struct CAPABILITY("mutex") Lock {
   void* Native = nullptr;
 };
 struct Signal {
   void* Native = nullptr;
 };
-void Acquire(Lock& lock);
-void Release(Lock& lock);
+void Acquire(Lock& lock) ACQUIRE(lock);
+void Release(Lock& lock) RELEASE(lock);
 // Waits for Signal with Lock held, which is given up meanwhile; WaitFor gives up after
 // Milliseconds and then answers false.
-void Wait(Signal& signal, Lock& lock);
-bool WaitFor(Signal& signal, Lock& lock, uint32_t milliseconds);
+void Wait(Signal& signal, Lock& lock) REQUIRES(lock);
+bool WaitFor(Signal& signal, Lock& lock, uint32_t milliseconds) REQUIRES(lock);
 void Wake(Signal& signal);
 void WakeAll(Signal& signal);
 #else
@@ -27,20 +30,22 @@ void WakeAll(Signal& signal);
 #include <condition_variable>
 #include <mutex>
 
-struct Lock {
+struct CAPABILITY("mutex") Lock {
   std::mutex Native;
 };
 struct Signal {
   std::condition_variable Native;
 };
-inline void Acquire(Lock& lock) { lock.Native.lock(); }
-inline void Release(Lock& lock) { lock.Native.unlock(); }
-inline void Wait(Signal& signal, Lock& lock) {
+// The C++ library's mutex is not annotated itself: these are where the analysis learns what
+// is held.
+inline void Acquire(Lock& lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS { lock.Native.lock(); }
+inline void Release(Lock& lock) RELEASE(lock) NO_THREAD_SAFETY_ANALYSIS { lock.Native.unlock(); }
+inline void Wait(Signal& signal, Lock& lock) REQUIRES(lock) {
   std::unique_lock<std::mutex> held(lock.Native, std::adopt_lock);
   signal.Native.wait(held);
   held.release();
 }
-inline bool WaitFor(Signal& signal, Lock& lock, uint32_t milliseconds) {
+inline bool WaitFor(Signal& signal, Lock& lock, uint32_t milliseconds) REQUIRES(lock) {
   std::unique_lock<std::mutex> held(lock.Native, std::adopt_lock);
   const bool woken = signal.Native.wait_for(held, std::chrono::milliseconds(milliseconds)) ==
                      std::cv_status::no_timeout;
@@ -52,27 +57,24 @@ inline void WakeAll(Signal& signal) { signal.Native.notify_all(); }
 #endif
 
 // Lock held for a scope, or given up and taken again within it.
-struct Hold {
-  explicit Hold(Lock& lock) : Held(lock) { Acquire(Held); }
-  ~Hold() {
+class SCOPED_CAPABILITY Hold {
+ public:
+  explicit Hold(Lock& lock) ACQUIRE(lock) : Held(lock) { Acquire(Held); }
+  ~Hold() RELEASE() {
     if (Holding) Release(Held);
   }
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
-  void GiveUp() {
+  void GiveUp() RELEASE() {
     Release(Held);
     Holding = false;
   }
-  void TakeAgain() {
+  void TakeAgain() ACQUIRE() {
     Acquire(Held);
     Holding = true;
   }
+
+ private:
   Lock& Held;
   bool Holding = true;
 };
-
-// Waits for Signal until Ready() holds, with Hold's lock.
-template <typename Ready>
-void WaitUntil(Signal& signal, Hold& hold, Ready ready) {
-  while (!ready()) Wait(signal, hold.Held);
-}

@@ -2,34 +2,9 @@
 
 #include <cstring>
 
-#include "scanner/console_lines.h"
-#include "scanner/run_driver.h"
-#include "textutil/text_routines.h"
-
-void ReportCapacity(RunState& run) {
-  // The threads' memory is set aside whether they start or not, so that a run stops out of
-  // memory at the same declaration with any number of threads, and before the figure is
-  // made, so that the figure is a promise either way.
-  run.ThreadsMayRun = MeasureHeap(run.Heap, *run.Rt.Platform) >= ReadAheadBudget;
-  if (run.ThreadsMayRun) run.Heap.Budget -= ReadAheadReserve;
-  TextFile& out = run.Rt.StandardOutput;
-  WriteNumber(run.Rt, out, static_cast<int64_t>(CapacityFigure(run.Heap.Budget)), 6);
-  WriteText(run.Rt, out, " functions can be processed with current memory supply.");
-  EndLine(run.Rt, out);
-  CheckResult(run.Rt);
-}
-
-void OnHeapExhausted(void* context, size_t) {
-  RunState& run = *static_cast<RunState*>(context);
-  PrintLine(run, "Out of memory, Unable to continue process (Too many functions)");
-}
+#include "scanner/capacity.h"
 
 namespace {
-
-[[noreturn]] void StopOutOfMemory(RunState& run) {
-  FinishRun(run);
-  StopProgram(run.Rt, StatusRefused);
-}
 
 // A slot of the list, or the out-of-memory stop.
 unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
@@ -38,33 +13,35 @@ unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
   return memory;
 }
 
+// The record of the current source's display name, whole, in a slot of its own.
+void KeepSourceRecord(RunState& run) {
+  unsigned char* memory = TakeSlot(run, run.SourceSlot);
+  const std::string_view display = run.DisplayName;
+  const char* far = nullptr;
+  if (display.size() > SourceRecord::InlineChars) {
+    far = AddName(run.List, run.Heap, display);
+    if (far == nullptr) StopOutOfMemory(run);
+  }
+  const SourceRecord record = MakeSourceRecord(display, far);
+  std::memcpy(memory, &record, sizeof record);
+  if (display.size() > run.List.WidestFileName) run.List.WidestFileName = display.size();
+}
+
 }  // namespace
 
 void KeepSourceIdentity(RunState& run) {
-  if (run.SourceIdentified && !LogSource(run.Inputs, run.List, run.Heap, run.SourceIdentity))
+  if (run.SourceIdentified && !NoteSourceRead(run.Inputs, run.List, run.Heap, run.SourceIdentity))
     StopOutOfMemory(run);
 }
 
-uint32_t MakeEntry(RunState& run, const BoundedString<20>& name, char kind, uint64_t line) {
-  // The source's display name is kept once, whole, at its first declaration.
-  if (run.SourceSlot == NoSourceSlot) {
-    unsigned char* memory = TakeSlot(run, run.SourceSlot);
-    const std::string_view display = run.DisplayName;
-    const char* far = nullptr;
-    if (display.size() > SourceRecord::InlineChars) {
-      far = AddName(run.List, run.Heap, display);
-      if (far == nullptr) StopOutOfMemory(run);
-    }
-    const SourceRecord record = MakeSourceRecord(display, far);
-    std::memcpy(memory, &record, sizeof record);
-    if (display.size() > run.List.WidestFileName) run.List.WidestFileName = display.size();
-  }
+void KeepDeclaration(RunState& run, const Declaration& decl) {
+  // The source's display name is kept once, at its first declaration.
+  if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
   uint32_t slot = 0;
-  auto& entry = *reinterpret_cast<DeclEntry*>(TakeSlot(run, slot));  // bytes only: no alignment
+  unsigned char* memory = TakeSlot(run, slot);
   ++run.FoundCount;
-  entry.Name = name;
-  entry.Kind = kind;
-  std::memcpy(entry.Line, &line, sizeof entry.Line);
-  std::memcpy(entry.Source, &run.SourceSlot, sizeof entry.Source);
-  return slot;
+  Declaration kept = decl;
+  SetSource(kept, run.SourceSlot);
+  std::memcpy(memory, &kept, sizeof kept);  // a slot is bytes: no alignment
+  AddEntry(run.List, slot);
 }

@@ -1,7 +1,7 @@
 // The declaration list must come out exactly as an insertion that walks from the head would
 // leave it: checked against that walk on many random names, and against a stable sort of the
 // folded names where several blocks are merged.
-#include "scanner/decl_list.h"
+#include "scanner/decl_order.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,8 @@ bool Build(Built& built, const std::vector<std::string>& names, bool sources = f
     }
     unsigned char* memory = AddSlot(*built.List, built.Heap, slot);
     if (memory == nullptr) return false;
-    DeclEntry entry{};
-    entry.Name = CutTo<20>(name);
+    Declaration entry{};
+    entry.Name = CutTo<DeclName::Capacity>(name);
     entry.Kind = random() % 2 ? 'F' : 'P';
     std::memcpy(memory, &entry, sizeof entry);
     AddEntry(*built.List, slot);

@@ -4,21 +4,20 @@
 
 namespace {
 
-ReadAheadJob& JobOf(ReadAhead& ahead, uint64_t sequence) {
+ReadAheadJob& JobOf(ReadAhead& ahead, uint64_t sequence) REQUIRES(ahead.Lock) {
   return ahead.Jobs[sequence % ReadAhead::Window];
 }
 
-// A free chunk for the reader of file Sequence, or nullptr when the run is ending. Only the
-// head file may take the last few.
-RecordChunk* AcquireChunk(ReadAhead& ahead, Hold& hold, uint64_t sequence) {
+// A free chunk for the reader of job Sequence, or nullptr when the run is ending. Only the
+// head job may take the last few.
+DeclChunk* AcquireChunk(ReadAhead& ahead, uint64_t sequence) REQUIRES(ahead.Lock) {
   ++ahead.ReadersWaitingForChunks;
-  WaitUntil(ahead.ChunkFreed, hold, [&] {
-    return ahead.Quit || ahead.FreeCount > ReadAhead::HeadReserve ||
-           (ahead.FreeCount > 0 && sequence == ahead.Head);
-  });
+  while (!ahead.Quit && ahead.FreeCount <= ReadAhead::HeadReserve &&
+         !(ahead.FreeCount > 0 && sequence == ahead.Head))
+    Wait(ahead.ChunkFreed, ahead.Lock);
   --ahead.ReadersWaitingForChunks;
   if (ahead.Quit) return nullptr;
-  RecordChunk* chunk = &ahead.Chunks[ahead.FreeChunk];
+  DeclChunk* chunk = &ahead.Chunks[ahead.FreeChunk];
   ahead.FreeChunk = chunk->Next;
   --ahead.FreeCount;
   chunk->Count = 0;
@@ -26,20 +25,19 @@ RecordChunk* AcquireChunk(ReadAhead& ahead, Hold& hold, uint64_t sequence) {
   return chunk;
 }
 
-// Puts a chunk back among the free ones. Under the lock.
-void GiveBackLocked(ReadAhead& ahead, RecordChunk* chunk) {
+void GiveBack(ReadAhead& ahead, DeclChunk* chunk) REQUIRES(ahead.Lock) {
   chunk->Next = ahead.FreeChunk;
   ahead.FreeChunk = static_cast<uint32_t>(chunk - ahead.Chunks);
   ++ahead.FreeCount;
   if (ahead.ReadersWaitingForChunks > 0) WakeAll(ahead.ChunkFreed);
 }
 
-// Tells the driver, if it waits, that its file has moved on. Under the lock.
-void TellDriver(ReadAhead& ahead) {
-  if (ahead.DriverWaiting) Wake(ahead.Progress);
+// Tells the run, if it waits, that its job has moved on.
+void TellRun(ReadAhead& ahead) REQUIRES(ahead.Lock) {
+  if (ahead.RunWaiting) Wake(ahead.Progress);
 }
 
-void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
+void Publish(ReadAhead& ahead, ReadAheadJob& job, DeclChunk* chunk) REQUIRES(ahead.Lock) {
   const uint32_t index = static_cast<uint32_t>(chunk - ahead.Chunks);
   if (job.LastChunk == NoChunk)
     job.FirstChunk = index;
@@ -50,17 +48,17 @@ void Publish(ReadAhead& ahead, ReadAheadJob& job, RecordChunk* chunk) {
 
 // One of the descriptors the readers may hold, once one is free and the run wants none; false
 // when the run is ending.
-bool TakeDescriptor(ReadAhead& ahead) {
+bool TakeDescriptor(ReadAhead& ahead) EXCLUDES(ahead.Lock) {
   Hold hold(ahead.Lock);
-  WaitUntil(ahead.DescriptorFreed, hold, [&] {
-    return ahead.Quit || (!ahead.DescriptorWanted && ahead.DescriptorsInUse < ahead.Descriptors);
-  });
+  while (!ahead.Quit &&
+         (ahead.DescriptorWanted || ahead.DescriptorsInUse >= ahead.Descriptors))
+    Wait(ahead.DescriptorFreed, ahead.Lock);
   if (ahead.Quit) return false;
   ++ahead.DescriptorsInUse;
   return true;
 }
 
-void GiveDescriptorBack(ReadAhead& ahead) {
+void GiveDescriptorBack(ReadAhead& ahead) EXCLUDES(ahead.Lock) {
   {
     Hold hold(ahead.Lock);
     --ahead.DescriptorsInUse;
@@ -68,104 +66,106 @@ void GiveDescriptorBack(ReadAhead& ahead) {
   WakeAll(ahead.DescriptorFreed);
 }
 
-// Reads file Sequence, or its part of the driver's source, as the driver would and hands its
-// declarations over: at its end, in one go, or chunk by chunk for a file that declares more
-// than a chunk holds. Each step with the
-// driver is one turn of the lock, few as they are, since every wait may be a system call.
-void ReadFile(Reader& reader, uint64_t sequence, RecordChunk* chunk) {
+// Opens the reader's job: only a file that is plainly an ordinary disk file, and for a part
+// only the very file that the run has open. False when the job is left to the run.
+bool OpenJob(Reader& reader, HeadFile& opened) EXCLUDES(reader.Pool->Lock) {
   ReadAhead& ahead = *reader.Pool;
-  ReadAheadJob& job = JobOf(ahead, sequence);
+  Runtime& rt = reader.Rt;
+  const JobOrder& order = reader.Order;
+  if (!order.Regular || !TakeDescriptor(ahead)) return false;
+  OpenForReading(rt, reader.File, order.Name);
+  if (TakeResult(rt) != 0) {
+    GiveDescriptorBack(ahead);
+    return false;
+  }
+  opened.Identified = ahead.Platform->IdentifyHandle(reader.File.Handle, opened.Identity);
+  const bool otherFile = order.Part && !(opened.Identified && SameFile(opened.Identity, order.Identity));
+  if (otherFile || !ahead.Platform->IsRegularFile(reader.File.Handle)) {
+    CloseFile(rt, reader.File);
+    TakeResult(rt);
+    GiveDescriptorBack(ahead);
+    return false;
+  }
+  return true;
+}
+
+// Reads job Sequence as the run would and hands its declarations over: at its end, in one go,
+// or chunk by chunk for a job that declares more than a chunk holds. Each step with the run
+// is one turn of the lock, few as they are, since every wait may be a system call.
+void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk) EXCLUDES(reader.Pool->Lock) {
+  ReadAhead& ahead = *reader.Pool;
   Runtime& rt = reader.Rt;
   TextFile& file = reader.File;
-  // Only a file that is plainly an ordinary disk file is opened here: opening a FIFO or a
-  // device could act on its other side, which the driver must do at its own time.
-  bool opened = false;
-  FileIdentity identity;
-  bool identified = false;
-  if (job.Regular && TakeDescriptor(ahead)) {
-    OpenForReading(rt, file, job.Name);
-    opened = TakeResult(rt) == 0;
-    if (!opened) GiveDescriptorBack(ahead);
-    if (opened) identified = ahead.Platform->IdentifyHandle(file.Handle, identity);
-    // A part is read only from the very file that the driver has open.
-    const bool otherFile = job.Part && !(identified && SameFile(identity, job.Identity));
-    if (opened && (otherFile || !ahead.Platform->IsRegularFile(file.Handle))) {
-      CloseFile(rt, file);
-      TakeResult(rt);
-      GiveDescriptorBack(ahead);
-      opened = false;
-    }
-  }
-  if (!opened) {
+  const JobOrder& order = reader.Order;
+  HeadFile opened;
+  if (!OpenJob(reader, opened)) {
     Hold hold(ahead.Lock);
-    if (chunk != nullptr) GiveBackLocked(ahead, chunk);
-    job.State = JobState::Declined;
-    TellDriver(ahead);
+    if (chunk != nullptr) GiveBack(ahead, chunk);
+    JobOf(ahead, sequence).State = JobState::Declined;
+    TellRun(ahead);
     return;
   }
-  if (job.Part) StartReadingPart(rt, file, job.PartStart, job.PartStop);
+  if (order.Part) StartReadingPart(rt, file, order.Start, order.Stop);
 
-  uint64_t lines = job.Part ? 0 : ahead.CountFrom;
+  uint64_t lines = 0;  // the run counts them on from where the job starts
   uint64_t unused = 0;
   bool quit = false;
   bool streaming = false;
   const ScanEnd end = ScanLines(
       rt, file, reader.Parsed, lines, unused,
-      [&](const ParsedLine& parsed, uint64_t line) {
+      [&](const Declaration& decl) {
         if (chunk == nullptr) {
           Hold hold(ahead.Lock);
-          chunk = AcquireChunk(ahead, hold, sequence);
+          chunk = AcquireChunk(ahead, sequence);
           quit = chunk == nullptr;
           if (quit) return;
         }
-        chunk->Records[chunk->Count++] =
-            DeclRecord{line, parsed.DeclName, KindLetter(parsed)};
-        if (chunk->Count < RecordChunk::Capacity) return;
+        chunk->Records[chunk->Count++] = decl;
+        if (chunk->Count < DeclChunk::Capacity) return;
         Hold hold(ahead.Lock);
+        ReadAheadJob& job = JobOf(ahead, sequence);
         if (!streaming) {
-          // The driver may begin with this file before its end.
-          job.Identified = identified;
-          job.Identity = identity;
+          // The run may begin with this job before its end.
+          job.Opened = opened;
           job.State = JobState::Reading;
           streaming = true;
         }
         Publish(ahead, job, chunk);
-        TellDriver(ahead);
-        chunk = AcquireChunk(ahead, hold, sequence);
+        TellRun(ahead);
+        chunk = AcquireChunk(ahead, sequence);
         quit = chunk == nullptr;
       },
-      [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); }, job.PartStop);
-  const uint64_t partEnd = FileOffset(file);
+      [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); }, order.Stop);
+  JobEnd ended;
+  ended.PartEnd = FileOffset(file);
   CloseFile(rt, file);
-  const FailureNumber closeFailure = TakeResult(rt);
+  ended.CloseFailure = TakeResult(rt);
+  ended.Lines = lines;
+  ended.End = end;
   GiveDescriptorBack(ahead);
   Hold hold(ahead.Lock);
+  ReadAheadJob& job = JobOf(ahead, sequence);
   if (chunk != nullptr) {
     if (chunk->Count > 0)
       Publish(ahead, job, chunk);
     else
-      GiveBackLocked(ahead, chunk);
+      GiveBack(ahead, chunk);
   }
-  job.Identified = identified;
-  job.Identity = identity;
-  job.PartEnd = partEnd;
-  job.Lines = lines;
-  job.End = end;
-  job.CloseFailure = closeFailure;
+  job.Opened = opened;
+  job.Ended = ended;
   job.State = JobState::Read;
-  TellDriver(ahead);
+  TellRun(ahead);
 }
 
-// Takes and runs shared tasks while there are any; under the lock, which it gives up while a
-// task runs.
-void RunTasks(ReadAhead& ahead, Hold& hold) {
+// Takes and runs shared tasks while there are any; the lock is given up while a task runs.
+void RunTasks(ReadAhead& ahead) REQUIRES(ahead.Lock) {
   while (ahead.TaskNext < ahead.TaskCount) {
     const uint32_t index = ahead.TaskNext++;
     const ShareTask task = ahead.Task;
     void* const context = ahead.TaskContext;
-    hold.GiveUp();
+    Release(ahead.Lock);
     task(context, index);
-    hold.TakeAgain();
+    Acquire(ahead.Lock);
     if (++ahead.TaskDone == ahead.TaskCount) WakeAll(ahead.TasksDone);
   }
 }
@@ -175,25 +175,26 @@ void ReaderBody(void* context) {
   ReadAhead& ahead = *reader.Pool;
   for (;;) {
     uint64_t sequence;
-    RecordChunk* chunk = nullptr;
+    DeclChunk* chunk = nullptr;
     {
       Hold hold(ahead.Lock);
       ++ahead.ReadersIdle;
-      WaitUntil(ahead.WorkCame, hold, [&] {
-        return ahead.Quit || ahead.Handed < ahead.Named || ahead.TaskNext < ahead.TaskCount;
-      });
+      while (!ahead.Quit && ahead.Handed == ahead.Named && ahead.TaskNext == ahead.TaskCount)
+        Wait(ahead.WorkCame, ahead.Lock);
       --ahead.ReadersIdle;
       if (ahead.Quit) return;
       if (ahead.TaskNext < ahead.TaskCount) {
-        RunTasks(ahead, hold);
+        RunTasks(ahead);
         continue;
       }
       sequence = ahead.Handed++;
-      JobOf(ahead, sequence).State = JobState::Checking;
+      ReadAheadJob& job = JobOf(ahead, sequence);
+      job.State = JobState::Checking;
+      reader.Order = job.Order;
       // A chunk for its declarations, in the same turn of the lock, while there are plenty.
-      if (ahead.FreeCount > ReadAhead::HeadReserve) chunk = AcquireChunk(ahead, hold, sequence);
+      if (ahead.FreeCount > ReadAhead::HeadReserve) chunk = AcquireChunk(ahead, sequence);
     }
-    ReadFile(reader, sequence, chunk);
+    ReadJob(reader, sequence, chunk);
   }
 }
 
@@ -206,43 +207,59 @@ void ShareAmongReaders(void* pool, uint32_t count, ShareTask task, void* context
   ahead.TaskNext = 0;
   ahead.TaskDone = 0;
   if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
-  RunTasks(ahead, hold);  // the driver's thread takes its share
-  WaitUntil(ahead.TasksDone, hold, [&] { return ahead.TaskDone == ahead.TaskCount; });
+  RunTasks(ahead);  // the run's own thread takes its share
+  while (ahead.TaskDone != ahead.TaskCount) Wait(ahead.TasksDone, ahead.Lock);
   ahead.TaskCount = 0;
   ahead.TaskNext = 0;
 }
 
-// Waits on Progress for Ready, looking for a break every few milliseconds: the break ends the
-// run from the driver's thread, never from a reader's.
+// The next place of the window, for Order.
+ReadAheadJob& Name(ReadAhead& ahead, const JobOrder& order) REQUIRES(ahead.Lock) {
+  ReadAheadJob& job = JobOf(ahead, ahead.Named++);
+  job.Order = order;
+  job.State = JobState::Waiting;
+  job.FirstChunk = job.LastChunk = NoChunk;
+  job.Opened = HeadFile{};
+  job.Ended = JobEnd{};
+  return job;
+}
+
+// Waits on Progress until the head job has moved on as far as Ready says, looking for a break
+// every few milliseconds: the break ends the run from the run's thread, never from a reader's.
 template <typename Ready>
-void WaitForProgress(ReadAhead& ahead, Runtime& rt, Hold& hold, Ready ready) {
-  while (!ready()) {
-    ahead.DriverWaiting = true;
+void WaitForHead(ReadAhead& ahead, Runtime& rt, Ready ready) REQUIRES(ahead.Lock) {
+  while (!ready(JobOf(ahead, ahead.Head))) {
+    ahead.RunWaiting = true;
     const bool timedOut = !WaitFor(ahead.Progress, ahead.Lock, 5);
-    ahead.DriverWaiting = false;
+    ahead.RunWaiting = false;
     if (timedOut) {
-      hold.GiveUp();
+      Release(ahead.Lock);
       NoticeBreak(rt);
-      hold.TakeAgain();
+      Acquire(ahead.Lock);
     }
   }
 }
 
 }  // namespace
 
-bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t descriptors,
-                    uint64_t countFrom) {
+bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits) {
   ahead.Platform = &host;
-  ahead.CountFrom = countFrom;
-  ahead.Descriptors = descriptors;
-  if (descriptors == 0) return false;
-  ahead.Chunks = new (std::nothrow) RecordChunk[ReadAhead::ChunkCount];
+  const uint32_t chunks = limits.Chunks < ReadAhead::MaxChunks ? limits.Chunks : ReadAhead::MaxChunks;
+  {
+    Hold hold(ahead.Lock);
+    ahead.Descriptors = limits.Descriptors;
+  }
+  if (limits.Descriptors == 0 || chunks == 0) return false;
+  ahead.Chunks = new (std::nothrow) DeclChunk[chunks];
   if (ahead.Chunks == nullptr) return false;
-  for (uint32_t i = 0; i < ReadAhead::ChunkCount; ++i)
-    ahead.Chunks[i].Next = i + 1 < ReadAhead::ChunkCount ? i + 1 : NoChunk;
-  ahead.FreeChunk = 0;
-  ahead.FreeCount = ReadAhead::ChunkCount;
-  if (readers > ReadAhead::MaxReaders) readers = ReadAhead::MaxReaders;
+  ahead.ChunkCount = chunks;
+  for (uint32_t i = 0; i < chunks; ++i) ahead.Chunks[i].Next = i + 1 < chunks ? i + 1 : NoChunk;
+  {
+    Hold hold(ahead.Lock);
+    ahead.FreeChunk = 0;
+    ahead.FreeCount = chunks;
+  }
+  const uint32_t readers = limits.Readers < ReadAhead::MaxReaders ? limits.Readers : ReadAhead::MaxReaders;
   for (uint32_t i = 0; i < readers; ++i) {
     Reader& reader = ahead.Readers[i];
     reader.Pool = &ahead;
@@ -270,8 +287,11 @@ void StopReadAhead(ReadAhead& ahead) {
     reader.Started = false;
   }
   ahead.ReaderCount = 0;
+  Hold hold(ahead.Lock);
   delete[] ahead.Chunks;
   ahead.Chunks = nullptr;
+  ahead.ChunkCount = 0;
+  ahead.Taken = nullptr;
   ahead.FreeChunk = NoChunk;
   ahead.FreeCount = 0;
 }
@@ -300,26 +320,28 @@ void AllowDescriptors(ReadAhead& ahead) {
   WakeAll(ahead.DescriptorFreed);
 }
 
-bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job) {
+bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened) {
   Hold hold(ahead.Lock);
-  job = &JobOf(ahead, ahead.Head);
-  WaitForProgress(ahead, rt, hold, [&] {
-    return job->State == JobState::Declined || job->State == JobState::Reading ||
-           job->State == JobState::Read;
+  WaitForHead(ahead, rt, [](const ReadAheadJob& job) {
+    return job.State == JobState::Declined || job.State == JobState::Reading ||
+           job.State == JobState::Read;
   });
-  return job->State != JobState::Declined;
+  const ReadAheadJob& job = JobOf(ahead, ahead.Head);
+  opened = job.Opened;
+  return job.State != JobState::Declined;
 }
 
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
+bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk) {
   Hold hold(ahead.Lock);
   // The chunk taken last has been used: it goes back in this same turn of the lock.
   if (ahead.Taken != nullptr) {
-    GiveBackLocked(ahead, ahead.Taken);
+    GiveBack(ahead, ahead.Taken);
     ahead.Taken = nullptr;
   }
+  WaitForHead(ahead, rt, [](const ReadAheadJob& job) {
+    return job.FirstChunk != NoChunk || job.State == JobState::Read;
+  });
   ReadAheadJob& job = JobOf(ahead, ahead.Head);
-  WaitForProgress(ahead, rt, hold,
-                  [&] { return job.FirstChunk != NoChunk || job.State == JobState::Read; });
   if (job.FirstChunk == NoChunk) return false;
   chunk = &ahead.Chunks[job.FirstChunk];
   job.FirstChunk = chunk->Next;
@@ -328,31 +350,25 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk) {
   return true;
 }
 
-void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uint32_t count) {
+JobEnd TakenEnd(ReadAhead& ahead) {
   Hold hold(ahead.Lock);
-  for (uint32_t i = 0; i < count; ++i) {
-    ReadAheadJob& job = JobOf(ahead, ahead.Named++);
-    job = ReadAheadJob{};
-    job.Name = names[i];
-    job.Regular = regular[i];
-    job.State = JobState::Waiting;
-  }
+  return JobOf(ahead, ahead.Head).Ended;
+}
+
+void NameJobs(ReadAhead& ahead, const JobOrder* orders, uint32_t count) {
+  Hold hold(ahead.Lock);
+  for (uint32_t i = 0; i < count; ++i) Name(ahead, orders[i]);
   if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
 }
 
-void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,
-               uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count) {
+void NameParts(ReadAhead& ahead, const JobOrder& whole, uint64_t partBytes, uint64_t partCount,
+               uint64_t first, uint32_t count) {
   Hold hold(ahead.Lock);
   for (uint64_t part = first; part < first + count; ++part) {
-    ReadAheadJob& job = JobOf(ahead, ahead.Named++);
-    job = ReadAheadJob{};
-    job.Name = name;
-    job.Identity = identity;
-    job.Part = true;
-    job.Regular = true;
-    job.PartStart = part * partBytes;
-    job.PartStop = part + 1 < partCount ? (part + 1) * partBytes : UINT64_MAX;
-    job.State = JobState::Waiting;
+    ReadAheadJob& job = Name(ahead, whole);
+    job.Order.Part = true;
+    job.Order.Start = part * partBytes;
+    job.Order.Stop = part + 1 < partCount ? (part + 1) * partBytes : UINT64_MAX;
   }
   if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
 }
@@ -368,30 +384,23 @@ uint32_t WindowRoom(ReadAhead& ahead) {
 }
 
 WorkShare ShareOfReaders(ReadAhead& ahead) {
-  return WorkShare{ShareAmongReaders, &ahead, ahead.ReaderCount + 1};
-}
-
-unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size) {
-  size = sizeof(RecordChunk) * ReadAhead::ChunkCount;
-  return reinterpret_cast<unsigned char*>(ahead.Chunks);
-}
-
-const ReadAheadJob& HeadJob(ReadAhead& ahead) {
-  Hold hold(ahead.Lock);
-  return JobOf(ahead, ahead.Head);
+  WorkShare share{ShareAmongReaders, &ahead, ahead.ReaderCount + 1};
+  share.Scratch = reinterpret_cast<unsigned char*>(ahead.Chunks);
+  share.ScratchSize = sizeof(DeclChunk) * ahead.ChunkCount;
+  return share;
 }
 
 bool PassHead(ReadAhead& ahead, NameText& next) {
   Hold hold(ahead.Lock);
   if (ahead.Taken != nullptr) {
-    GiveBackLocked(ahead, ahead.Taken);
+    GiveBack(ahead, ahead.Taken);
     ahead.Taken = nullptr;
   }
   JobOf(ahead, ahead.Head).State = JobState::Free;
   ++ahead.Head;
-  // The next file is the head now and may take the reserved chunks.
+  // The next job is the head now and may take the reserved chunks.
   if (ahead.ReadersWaitingForChunks > 0) WakeAll(ahead.ChunkFreed);
   if (ahead.Head == ahead.Named) return false;
-  next = JobOf(ahead, ahead.Head).Name;
+  next = JobOf(ahead, ahead.Head).Order.Name;
   return true;
 }

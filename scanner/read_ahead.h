@@ -1,9 +1,20 @@
-// Reading ahead: threads that open, read and scan the run's next ordinary disk files, or the
-// parts of one large source, while the run driver is still on an earlier one, so that the
-// driver has only to take each file's or part's results in turn. A file that is not plainly a
-// disk file, or that a reader cannot open, is left to the driver, which then reads it itself,
-// as a run without readers does. The readers keep at most a bounded number of files and of
-// declarations ahead of the driver.
+// The readers: threads that open, read and scan the files and parts of files that the source
+// feed names to them, ahead of the run, and hand each one's declarations over in chunks, in the
+// order named, for the run to take in its turn. A file that is not plainly a disk file, or that
+// a reader cannot open, is declined and left to the run. What is read ahead, and when, is the
+// feed's to decide (source_feed.h); this is only the machinery.
+//
+// Who owns what:
+// - Everything in ReadAhead marked GUARDED_BY(Lock) is touched under Lock only, by any thread;
+//   the compiler checks it (clang's -Wthread-safety).
+// - A Reader belongs to its thread while the thread runs: its runtime, its file, its copy of
+//   the job it reads. The run's thread sets it up before the thread starts and looks at it
+//   again only after the thread has been joined.
+// - A chunk belongs to whoever holds it: on the free list or a job's list of ready chunks it is
+//   the lock's; taken by a reader it is that reader's until published; taken by the run (Taken)
+//   it is the run's until the run's next call gives it back. Its records are read and written
+//   without the lock by their one owner.
+// - Nothing shared is handed out past the lock: the run gets copies (HeadFile, JobEnd).
 #pragma once
 
 #include <atomic>
@@ -12,26 +23,19 @@
 #include "runtime/host.h"
 #include "runtime/runtime.h"
 #include "runtime/sync.h"
-#include "scanner/decl_list.h"
+#include "runtime/thread_annotations.h"
+#include "scanner/declaration.h"
 #include "scanner/recognizer.h"
 #include "scanner/source_scan.h"
 #include "scanner/work_share.h"
 #include "textutil/bounded_string.h"
 
-// A declaration as a reader found it.
-struct DeclRecord {
-  uint64_t Line;
-  BoundedString<20> Name;
-  char Kind;
-};
-static_assert(sizeof(DeclRecord) == 32);
-
-// Declarations handed from a reader to the driver a few hundred at a time.
-struct RecordChunk {
+// Declarations handed from a reader to the run a few hundred at a time.
+struct DeclChunk {
   static constexpr uint32_t Capacity = 384;
   uint32_t Count = 0;
-  uint32_t Next = 0;  // the next chunk of the same file, or NoChunk
-  DeclRecord Records[Capacity];
+  uint32_t Next = 0;  // the next chunk of the same job, or NoChunk
+  Declaration Records[Capacity];
 };
 inline constexpr uint32_t NoChunk = UINT32_MAX;
 
@@ -39,92 +43,121 @@ enum class JobState : uint8_t {
   Free,      // no file in this place of the window
   Waiting,   // named, no reader yet
   Checking,  // a reader is opening it
-  Declined,  // left to the driver
+  Declined,  // left to the run
   Reading,   // opened: declarations come in chunks
   Read,      // read to its end, or to a failure
 };
 
-// One file of the window, or one part of the driver's own source: its name, and what its
-// reader found.
-struct ReadAheadJob {
+// What a job is: a whole file, or a part of the file that the run has open. A part holds the
+// lines that start from Start (a multiple of the block size) up to Stop, of the very file of
+// Identity.
+struct JobOrder {
   NameText Name;
-  JobState State = JobState::Free;
-  bool Regular = false;  // plainly an ordinary disk file when it was named
-  // A part: the lines that start from PartStart (a multiple of the block size) up to
-  // PartStop, of the file that the driver has open (Identity). Its lines are counted from 0;
-  // once End says AtStop, PartEnd is where the next part's first line starts, when the part
-  // had a line of its own.
+  bool Regular = false;  // plainly an ordinary disk file when it was named: a reader opens no
+                         // other, since opening a FIFO or a device acts on its other side
   bool Part = false;
-  uint64_t PartStart = 0;
-  uint64_t PartStop = UINT64_MAX;
-  uint64_t PartEnd = 0;
-  uint32_t FirstChunk = NoChunk;  // chunks ready for the driver, in order
-  uint32_t LastChunk = NoChunk;
-  bool Identified = false;
   FileIdentity Identity;
-  uint64_t Lines = 0;                // its line count, once read
-  ScanEnd End;                       // how its data ended
-  FailureNumber CloseFailure = 0;    // what closing it recorded
+  uint64_t Start = 0;
+  uint64_t Stop = UINT64_MAX;
 };
 
-// What each reader owns: the runtime of its thread and a text file with its buffer.
+// How a job's reading ended, for the run: its line count (from 0), how its data ended, what
+// closing it recorded, and for a part that ended at Stop where the next part's first line
+// starts (when the part had a line of its own).
+struct JobEnd {
+  uint64_t Lines = 0;
+  ScanEnd End;
+  FailureNumber CloseFailure = 0;
+  uint64_t PartEnd = 0;
+};
+
+// The file at the head of the window as its reader opened it.
+struct HeadFile {
+  bool Identified = false;
+  FileIdentity Identity;
+};
+
+// One place of the window.
+struct ReadAheadJob {
+  JobOrder Order;
+  JobState State = JobState::Free;
+  uint32_t FirstChunk = NoChunk;  // chunks ready for the run, in order
+  uint32_t LastChunk = NoChunk;
+  HeadFile Opened;  // once Reading or Read
+  JobEnd Ended;     // once Read
+};
+
+// What each reader owns while its thread runs.
 struct Reader {
   struct ReadAhead* Pool = nullptr;
   Runtime Rt;
   TextFile File;
   ParsedLine Parsed;
+  JobOrder Order;  // the job it reads, copied when it took it
   HostThread Thread;
   bool Started = false;
+};
+
+// How much the readers may take: threads, files open at once, chunks. The memory set aside
+// for them (ReadAheadReserve) is that of the largest.
+struct ReadAheadLimits {
+  uint32_t Readers = 1;
+  // The files the readers may have open at once: what the limit on open descriptors leaves
+  // beyond what the run needs itself.
+  uint32_t Descriptors = 1;
+  uint32_t Chunks = 384;  // tests choose fewer
 };
 
 struct ReadAhead {
   // Most files declare a few dozen names: a file ahead takes a small chunk, and a slow file at
   // the head leaves the readers many others to go on with.
-  static constexpr uint32_t Window = 256;      // files ahead of the driver, at most
-  static constexpr uint32_t ChunkCount = 384;  // declarations ahead: 384 chunks, 4.5 MiB
+  static constexpr uint32_t Window = 256;         // files ahead of the run, at most
+  static constexpr uint32_t MaxChunks = 384;      // declarations ahead: 384 chunks, 4.8 MiB
   static constexpr uint32_t MaxReaders = 8;
   // Chunks the file at the head of the window may take when the others may not, so that the
-  // driver's own file never waits for files behind it.
+  // run's own file never waits for files behind it.
   static constexpr uint32_t HeadReserve = 2;
 
-  Host* Platform = nullptr;
-  uint64_t CountFrom = 0;  // where the line numbers of each file start
+  Host* Platform = nullptr;  // set before the threads start; read-only afterwards
 
   struct Lock Lock;
-  Signal WorkCame;   // readers wait for a file to read
-  Signal ChunkFreed; // readers wait for a chunk
-  Signal Progress;   // the driver waits for its file
-  ReadAheadJob Jobs[Window];
-  uint64_t Head = 0;    // the file the driver takes next, or takes now
-  uint64_t Named = 0;   // files named so far
-  uint64_t Handed = 0;  // files taken by a reader so far
+  Signal WorkCame;    // readers wait for a job
+  Signal ChunkFreed;  // readers wait for a chunk
+  Signal Progress;    // the run waits for the head job
+  ReadAheadJob Jobs[Window] GUARDED_BY(Lock);
+  uint64_t Head GUARDED_BY(Lock) = 0;    // the job the run takes next, or takes now
+  uint64_t Named GUARDED_BY(Lock) = 0;   // jobs named so far
+  uint64_t Handed GUARDED_BY(Lock) = 0;  // jobs taken by a reader so far
   // Who waits, so that nobody is woken for nothing: each wake-up is a system call.
-  uint32_t ReadersIdle = 0;
-  uint32_t ReadersWaitingForChunks = 0;
-  bool DriverWaiting = false;
+  uint32_t ReadersIdle GUARDED_BY(Lock) = 0;
+  uint32_t ReadersWaitingForChunks GUARDED_BY(Lock) = 0;
+  bool RunWaiting GUARDED_BY(Lock) = false;
   // Work shared out once every file is read: tasks below TaskCount, taken in order.
-  ShareTask Task = nullptr;
-  void* TaskContext = nullptr;
-  uint32_t TaskCount = 0;
-  uint32_t TaskNext = 0;
-  uint32_t TaskDone = 0;
+  ShareTask Task GUARDED_BY(Lock) = nullptr;
+  void* TaskContext GUARDED_BY(Lock) = nullptr;
+  uint32_t TaskCount GUARDED_BY(Lock) = 0;
+  uint32_t TaskNext GUARDED_BY(Lock) = 0;
+  uint32_t TaskDone GUARDED_BY(Lock) = 0;
   Signal TasksDone;
-  std::atomic<bool> Quit = false;  // read without the lock by a reader in the middle of a file
+  // Set under the lock; read without it by a reader in the middle of a file.
+  std::atomic<bool> Quit = false;
 
-  RecordChunk* Chunks = nullptr;
-  RecordChunk* Taken = nullptr;  // the chunk the driver holds
-  uint32_t FreeChunk = NoChunk;  // the free chunks, linked through Next
-  uint32_t FreeCount = 0;
+  // The chunks themselves: set up before the threads start and given back after they end; who
+  // may touch each is said above.
+  DeclChunk* Chunks = nullptr;
+  uint32_t ChunkCount = 0;
+  DeclChunk* Taken GUARDED_BY(Lock) = nullptr;  // the chunk the run holds
+  uint32_t FreeChunk GUARDED_BY(Lock) = NoChunk;  // the free chunks, linked through Next
+  uint32_t FreeCount GUARDED_BY(Lock) = 0;
 
   Reader Readers[MaxReaders];
-  uint32_t ReaderCount = 0;
+  uint32_t ReaderCount = 0;  // the run's own: set before the threads start and after they end
 
-  // The files the readers may have open at once: what the limit on open descriptors leaves
-  // beyond what the run needs itself. A reader takes one of them before it opens a file and
-  // gives it back once the file is closed; while the run wants one, readers open nothing.
-  uint32_t Descriptors = 0;
-  uint32_t DescriptorsInUse = 0;
-  bool DescriptorWanted = false;
+  // A reader takes one of the descriptors before it opens a file and gives it back once the
+  // file is closed; while the run wants one, readers open nothing.
+  uint32_t Descriptors GUARDED_BY(Lock) = 0;
+  uint32_t DescriptorsInUse GUARDED_BY(Lock) = 0;
+  bool DescriptorWanted GUARDED_BY(Lock) = false;
   Signal DescriptorFreed;
 };
 
@@ -140,14 +173,16 @@ inline constexpr unsigned DefaultThreads = 8;
 // budget in every run that could read ahead, whether it does or not, so that a run stops out
 // of memory at the same declaration with or without readers.
 inline constexpr uint64_t ReadAheadReserve =
-    (sizeof(struct ReadAhead) + sizeof(RecordChunk) * ReadAhead::ChunkCount +
+    (sizeof(struct ReadAhead) + sizeof(DeclChunk) * ReadAhead::MaxChunks +
      ReadAhead::MaxReaders * (ThreadStackSize + 4096) + (uint64_t{1} << 20) - 1) >>
     20 << 20;
 
-// Starts up to Readers threads, which may hold Descriptors files open at once between them;
-// false when not one could be started (the driver then reads every file itself).
-bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t descriptors,
-                    uint64_t countFrom);
+// Starts up to Limits.Readers threads; false when not one could be started (the run then
+// reads every file itself). StopReadAhead is due either way.
+bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits);
+// Ends the readers, at once, joins them and gives back their memory; what they have read is
+// dropped.
+void StopReadAhead(ReadAhead& ahead);
 
 // The run's own open found no descriptor free: readers open nothing more, and those that hold
 // a file are waited for until they have closed it, or until every one of them waits for the
@@ -155,35 +190,29 @@ bool StartReadAhead(ReadAhead& ahead, Host& host, uint32_t readers, uint32_t des
 // is worth trying again; AllowDescriptors lets the readers go on.
 bool ReclaimDescriptors(ReadAhead& ahead, Runtime& rt);
 void AllowDescriptors(ReadAhead& ahead);
-// Ends the readers, at once, and gives back their memory; what they have read is dropped.
-void StopReadAhead(ReadAhead& ahead);
 
-// How many more files the window can take.
+// How many more jobs the window can take.
 uint32_t WindowRoom(ReadAhead& ahead);
-// Names the next Count files of the run, to be read ahead; Regular says of each whether it was
-// plainly an ordinary disk file when it was named (a reader opens no other).
-void NameFiles(ReadAhead& ahead, const NameText* names, const bool* regular, uint32_t count);
-// The files and parts named so far.
+// Names the next Count jobs, to be read ahead.
+void NameJobs(ReadAhead& ahead, const JobOrder* orders, uint32_t count);
+// Names parts First to First + Count - 1 of the file of Whole (its name and identity), which
+// has PartCount parts of PartBytes each, the last running to the file's end.
+void NameParts(ReadAhead& ahead, const JobOrder& whole, uint64_t partBytes, uint64_t partCount,
+               uint64_t first, uint32_t count);
+// The jobs named so far.
 uint64_t NamedCount(ReadAhead& ahead);
-// Names parts First to First + Count - 1 of the file Name (Identity), which has PartCount parts
-// of PartBytes each, the last running to the file's end.
-void NameParts(ReadAhead& ahead, const NameText& name, const FileIdentity& identity,
-               uint64_t partBytes, uint64_t partCount, uint64_t first, uint32_t count);
 
-// The driver's side of the file at the head of the window. TakeHead waits (noticing a break
-// on Rt every few milliseconds) until the file has been declined, read, or read far enough to
-// begin with; false when it was declined. TakeChunk then hands over its chunks in order, and
-// false once the file is read (its Lines, End and CloseFailure then stand in its job); a chunk
-// goes back with the next call.
-bool TakeHead(ReadAhead& ahead, Runtime& rt, ReadAheadJob*& job);
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, RecordChunk*& chunk);
-// The head file's job, once TakeChunk has said that it is read.
-const ReadAheadJob& HeadJob(ReadAhead& ahead);
-// The work share of the readers and the driver's own thread, for after the last file is read.
-WorkShare ShareOfReaders(ReadAhead& ahead);
-// Memory of the readers that is free once every file is read, for the driver's own use.
-unsigned char* ReadersScratch(ReadAhead& ahead, size_t& size);
-
-// Moves the window on past the head file, read or declined, and tells the name of the file
-// now at the head; false when no file is named there.
+// The run's side of the job at the head of the window. TakeHead waits (noticing a break on Rt
+// every few milliseconds) until the job has been declined, read, or read far enough to begin
+// with; false when it was declined. TakeChunk then hands over its chunks in order, and false
+// once the job is read; a chunk goes back with the next call. TakenEnd tells how it ended.
+bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened);
+bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk);
+JobEnd TakenEnd(ReadAhead& ahead);
+// Moves the window on past the head job, read or declined, and tells the name of the job now
+// at the head; false when no job is named there.
 bool PassHead(ReadAhead& ahead, NameText& next);
+
+// The readers and the run's own thread as a work share, for after the last file is read, with
+// the chunks' memory, which nothing needs any more, as its scratch.
+WorkShare ShareOfReaders(ReadAhead& ahead);

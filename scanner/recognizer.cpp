@@ -44,10 +44,10 @@ void ParseLine(ParsedLine& parsed) {
   parsed.Keyword.Length = static_cast<uint8_t>(wordLength < 20 ? wordLength : 20);
   LowerCaseInto(word, parsed.Keyword.Length, parsed.Keyword.Chars);
 
-  // DeclName is meaningful only when IsDeclaration holds: nothing reads the name of a line that
+  // Name is meaningful only when IsDeclaration holds: nothing reads the name of a line that
   // declares nothing, so it is taken only then; for every other line it is left empty.
   if (!IsKeyword(parsed.Keyword)) {
-    parsed.DeclName.Clear();
+    parsed.Name.Clear();
     return;
   }
   // NthWord(2, Line, NameDelims) cut to 20. Under those delimiters the first word is the
@@ -56,7 +56,7 @@ void ParseLine(ParsedLine& parsed) {
   while (p != end && IsNameDelim(*p)) ++p;
   const char* const name = p;
   while (p != end && !IsNameDelim(*p)) ++p;
-  parsed.DeclName = CutTo<20>(std::string_view(name, static_cast<size_t>(p - name)));
+  parsed.Name = CutTo<DeclName::Capacity>(std::string_view(name, static_cast<size_t>(p - name)));
 }
 
 bool IsDeclaration(const ParsedLine& parsed) { return IsKeyword(parsed.Keyword); }

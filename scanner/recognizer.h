@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/text_file.h"
+#include "scanner/declaration.h"
 #include "textutil/bounded_string.h"
 #include "textutil/char_set.h"
 
@@ -16,8 +17,8 @@ inline constexpr CharSet NameDelims = MakeCharSet(" (;:");
 // The line being recognized and the two words taken from it.
 struct ParsedLine {
   BoundedString<133> Line;     // as read; replaced by its tab-expanded form
-  BoundedString<20> Keyword;   // first word, lower-cased
-  BoundedString<20> DeclName;  // second word, letter case kept; meaningful only when
+  BoundedString<20> Keyword;   // first word, lower-cased, cut to 20 characters
+  DeclName Name;               // second word, letter case kept; meaningful only when
                                // IsDeclaration holds
 };
 
@@ -42,7 +43,7 @@ inline bool MayDeclare(const BoundedString<133>& line) {
   return first == 'f' || first == 'F' || first == 'p' || first == 'P';
 }
 
-// Expands the tabs of Line and takes Keyword and DeclName from it.
+// Expands the tabs of Line and takes Keyword and Name from it.
 void ParseLine(ParsedLine& parsed);
 
 // True when Keyword is exactly one of the four keywords.
@@ -50,3 +51,8 @@ bool IsDeclaration(const ParsedLine& parsed);
 
 // 'F' for function and func, 'P' for procedure and proc.
 char KindLetter(const ParsedLine& parsed);
+
+// The declaration of a line for which IsDeclaration holds, at Line.
+inline Declaration DeclarationOf(const ParsedLine& parsed, uint64_t line) {
+  return MakeDeclaration(KindLetter(parsed), parsed.Name, line);
+}

@@ -59,7 +59,7 @@ TEST(RecognizerTest, Lines) {
       EXPECT_EQ(KindLetter(parsed), c.kind);
     }
     if (c.declName != nullptr) {
-      EXPECT_EQ(parsed.DeclName.View(), c.declName);
+      EXPECT_EQ(parsed.Name.View(), c.declName);
     }
   }
 }

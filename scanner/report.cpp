@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scanner/console_lines.h"
+#include "scanner/console.h"
 #include "textutil/text_routines.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr size_t MaxLineRoom = LineRoomFor(MaxNameLength);
 // One report line into Out: the name padded to 20, the file name padded to 12, the line
 // number right-aligned in 5 (a longer one of each written whole), two spaces apart, and the
 // kind letter. Returns its length, without a line end.
-size_t ReportLine(char* out, const DeclEntry& entry, const SourceRecord& source) {
+size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& source) {
   char* p = out;
   std::memcpy(p, entry.Name.Chars, entry.Name.Length);
   std::memset(p + entry.Name.Length, ' ', 20 - entry.Name.Length + 2);
@@ -46,14 +46,6 @@ size_t ReportLine(char* out, const DeclEntry& entry, const SourceRecord& source)
   return static_cast<size_t>(p + 3 - out);
 }
 
-const DeclEntry& EntryIn(const RunState& run, uint32_t slot) {
-  return *reinterpret_cast<const DeclEntry*>(SlotAt(run.List, slot));
-}
-
-const SourceRecord& SourceOfEntry(const RunState& run, const DeclEntry& entry) {
-  return *reinterpret_cast<const SourceRecord*>(SlotAt(run.List, SourceOf(entry)));
-}
-
 // A piece of the report's text: one line without its end, or many lines with theirs.
 struct Piece {
   std::string_view Text;
@@ -62,7 +54,7 @@ struct Piece {
 
 // The report's entry lines as pieces: line by line in the list's order, or, where threads
 // share the work, many thousand lines at a time, each round formatted by all the threads at
-// once into memory the readers no longer need: the round's part of the order is cut into a
+// once into memory the threads no longer need: the round's part of the order is cut into a
 // piece for each task, each piece taking the keys of every sorted block that fall in it.
 struct ReportText {
   // Blocks beyond this many are merged line by line: cutting the order among them would cost
@@ -111,8 +103,8 @@ void FormatPiece(void* context, uint32_t index) {
     const SortKey* keys = list.Blocks[least].Keys;
     const uint32_t k = at[least]++;
     if (k + 16 < end[least]) __builtin_prefetch(SlotAt(list, keys[k + 16].Slot));
-    const DeclEntry& entry = EntryIn(*text.Run, keys[k].Slot);
-    p += ReportLine(p, entry, SourceOfEntry(*text.Run, entry));
+    const Declaration& entry = DeclarationAt(list, keys[k].Slot);
+    p += ReportLine(p, entry, SourceRecordOf(list, entry));
     *p++ = '\r';
     *p++ = '\n';
   }
@@ -121,14 +113,14 @@ void FormatPiece(void* context, uint32_t index) {
 
 void StartText(ReportText& text, RunState& run, const WorkShare& share) {
   text.Run = &run;
-  size_t area = 0;
   const DeclList& list = run.List;
   text.KeyCount = 0;
   for (uint32_t b = 0; b < list.BlockCount; ++b) text.KeyCount += list.Blocks[b].KeyCount;
   text.Shared = share.Threads > 1 && list.BlockCount <= ReportText::MaxSharedBlocks &&
-                !run.ReportFile.DeviceStream && text.KeyCount > 4096 && run.Ahead != nullptr;
+                !run.ReportFile.DeviceStream && text.KeyCount > 4096 && share.Scratch != nullptr;
   if (text.Shared) {
-    text.Area = ReadersScratch(*run.Ahead, area);
+    text.Area = share.Scratch;
+    const size_t area = share.ScratchSize;
     text.LineRoom = LineRoomFor(run.List.WidestFileName);
     text.PieceCount = std::min(share.Threads * 2, ReportText::MaxPieces);
     text.PieceLines = static_cast<uint32_t>(area / text.LineRoom / text.PieceCount);
@@ -144,8 +136,9 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
   if (!text.Shared) {
     uint32_t slot;
     if (!NextInOrder(run.Order, run.List, slot)) return false;
-    const DeclEntry& entry = EntryIn(run, slot);
-    piece.Text = std::string_view(text.Line, ReportLine(text.Line, entry, SourceOfEntry(run, entry)));
+    const Declaration& entry = DeclarationAt(run.List, slot);
+    piece.Text =
+        std::string_view(text.Line, ReportLine(text.Line, entry, SourceRecordOf(run.List, entry)));
     piece.EndsLine = true;
     return true;
   }
@@ -172,8 +165,8 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
 }
 
 [[noreturn]] void Refuse(RunState& run, std::string_view why) {
-  PrintLine(run, "Report file ", run.ReportName, why);
-  PrintLine(run, "Program Aborted");
+  PrintLine(run, ConsoleText::ReportFile, run.ReportName, why);
+  PrintLine(run, ConsoleText::Aborted);
   StopProgram(run.Rt, StatusRefused);
 }
 
@@ -192,19 +185,15 @@ void WriteReport(RunState& run) {
   // name only while the run went on.
   FileIdentity now;
   const bool exists = rt.Platform->IdentifyName(run.ReportName, now);
-  if (exists && WasRead(run.Inputs, now)) Refuse(run, " is one of the sources, not overwritten");
+  if (exists && WasRead(run.Inputs, now)) Refuse(run, ConsoleText::IsASource);
   // A console redirected into the report's file: each would be written over the other.
   FileIdentity console;
   if (exists && rt.Platform->IsRegularFile(Host::StandardOutputHandle) &&
       rt.Platform->IdentifyHandle(Host::StandardOutputHandle, console) && SameFile(now, console))
-    Refuse(run, " is the console output, not overwritten");
+    Refuse(run, ConsoleText::IsTheConsole);
 
   CreateForWriting(rt, run.ReportFile, run.ReportName);
-  if (TakeResult(rt) != 0) {
-    PrintLine(run, "Could not open ", run.ReportName);
-    PrintLine(run, "Program Aborted");
-    StopProgram(rt, StatusRefused);
-  }
+  if (TakeResult(rt) != 0) StopCouldNotOpen(run, run.ReportName);
   run.ReportCreated = true;
 
   TextFile& report = run.ReportFile;
@@ -215,7 +204,7 @@ void WriteReport(RunState& run) {
   EndLine(rt, report);
   CheckResult(rt);
 
-  const WorkShare share = run.Ahead != nullptr ? ShareOfReaders(*run.Ahead) : WorkShare{};
+  const WorkShare share = ShareForReport(run);
   SortEntries(run.List, share);
   ReportText text;
   StartText(text, run, share);

@@ -94,7 +94,7 @@ class ReadInPartsTest : public ::testing::Test {
       host.MemoryCap = Cap;
       host.Processors = processors;
       auto run = std::make_unique<RunState>();
-      run->PartBytes = Part;
+      run->Feed.PartBytes = Part;
       if (plan) plan(host, *run);
       try {
         const char* const arguments[] = {SourceName};

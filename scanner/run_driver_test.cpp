@@ -293,7 +293,7 @@ class RunDriverTest : public ::testing::Test {
       host.BreakAfterReads = plan.BreakAfterReads;
       auto run = std::make_unique<RunState>();
       run->CountFrom = plan.CountFrom;
-      run->Readers = plan.Workers;
+      run->Feed.Workers = plan.Workers;
       host.Processors = plan.Processors;
       try {
         const char* argument = config.Argument ? config.Argument->c_str() : nullptr;

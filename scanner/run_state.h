@@ -9,9 +9,10 @@
 #include "runtime/runtime.h"
 #include "runtime/text_file.h"
 #include "scanner/decl_list.h"
-#include "scanner/input_log.h"
-#include "scanner/read_ahead.h"
+#include "scanner/decl_order.h"
+#include "scanner/files_read.h"
 #include "scanner/recognizer.h"
+#include "scanner/source_feed.h"
 #include "scanner/source_names.h"
 #include "textutil/bounded_string.h"
 
@@ -33,39 +34,12 @@ struct RunState {
   uint64_t CountFrom = 0;
   // Where the names of the sources come from: the arguments, the lists among them, the search.
   SourceNames Names;
-  // The run has one source, named by itself as its one argument.
-  bool OnlySource = false;
+  // Which sources are read ahead, and the readers that read them.
+  SourceFeed Feed;
   TextFile SourceFile;
   // The file of the current source, when the host could tell it.
   bool SourceIdentified = false;
   FileIdentity SourceIdentity;
-
-  // How many threads may work on the run, its own included (TOLVARN_WORKERS): 1 is the driver
-  // alone; 0 lets the processors decide.
-  unsigned Readers = 0;
-  // The budget had room for the threads' share of memory, which is set aside: they may run.
-  bool ThreadsMayRun = false;
-  ReadAhead* Ahead = nullptr;  // the threads beside the driver, when the run has them
-  // A source named by itself that is larger than this is read by the readers in parts of this
-  // size (a multiple of the block size); tests choose smaller parts.
-  uint64_t PartBytes = uint64_t{256} << 10;
-  // The current source was read by a reader, which has closed it already; this is what
-  // closing it recorded, for the place where the driver would close it.
-  bool SourceReadAhead = false;
-  FailureNumber SourceCloseFailure = 0;
-  // The names have no further one (after the files named to the readers), or failed there, or
-  // came to a list that cannot be opened: the step that the driver takes once it comes to
-  // that point.
-  bool NamesEnded = false;
-  NameStep NamesStep;
-  NameText RefusedList;  // "@NAME" of that list
-  // The window takes no name after job WindowHeldAt, a source that may wait, until the run has
-  // passed it.
-  bool WindowHeld = false;
-  uint64_t WindowHeldAt = 0;
-  uint64_t SourcesRead = 0;  // to their ends, by the run
-  bool AheadHasNext = false;  // the source after the current one, named to the readers
-  NameText AheadNext;
 
   ParsedLine Parsed;
   DeclList List;
@@ -79,5 +53,5 @@ struct RunState {
   TextFile ReportFile;
   bool ReportCreated = false;
   // Every file the run has read, which the report must not be.
-  InputLog Inputs;
+  FilesRead Inputs;
 };

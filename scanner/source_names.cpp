@@ -44,6 +44,12 @@ void StartNames(SourceNames& names, std::span<const char* const> arguments, bool
   names.SearchBegun = false;
 }
 
+size_t ListArgumentCount(const SourceNames& names) {
+  size_t lists = 0;
+  for (const char* argument : names.Arguments) lists += argument[0] == '@';
+  return lists;
+}
+
 NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
   bool openedList = false;
   for (;;) {

@@ -47,6 +47,9 @@ struct NameStep {
 
 void StartNames(SourceNames& names, std::span<const char* const> arguments, bool wildcards);
 
+// How many of the arguments name a list: the most lists a run can read.
+size_t ListArgumentCount(const SourceNames& names);
+
 // The next name into Name. The end of a list is noticed right after its last name is read, so
 // that name is still taken, and an empty list or an empty last line yields one empty name.
 NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name);

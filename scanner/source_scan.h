@@ -17,7 +17,7 @@ struct ScanEnd {
 };
 
 // Reads File to its end, counting each line in FileLines and TotalLines, and calls
-// Declared(Parsed, line number) for each line that declares something. Nothing stops the run
+// Declared(declaration) for each line that declares something, at its line number. Nothing stops the run
 // here: a failure is taken from the runtime and handed back. Going() is asked between lines
 // and between buffers of lines that declare nothing: when it says no, the reading is given
 // up (a reader whose run is ending). A line that starts at StopAt or later is left unread.
@@ -47,6 +47,6 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fil
     ++totalLines;
     if (!MayDeclare(parsed.Line)) continue;
     ParseLine(parsed);
-    if (IsDeclaration(parsed)) declared(parsed, fileLines);
+    if (IsDeclaration(parsed)) declared(DeclarationOf(parsed, fileLines));
   }
 }

@@ -3,6 +3,7 @@
 // run's own thread, to the same result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using ShareTask = void (*)(void* context, uint32_t index);
@@ -13,6 +14,9 @@ struct WorkShare {
   void (*Run)(void* pool, uint32_t count, ShareTask task, void* context) = nullptr;
   void* Pool = nullptr;
   uint32_t Threads = 1;  // how many threads take part
+  // Memory that the threads no longer need, for the shared work to use as it likes.
+  unsigned char* Scratch = nullptr;
+  size_t ScratchSize = 0;
 };
 
 // Runs the tasks through Share, or one after the other when it has no threads.

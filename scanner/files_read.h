@@ -18,7 +18,7 @@ struct IdentityChunk {
   FileIdentity Files[Capacity];
 };
 
-struct InputLog {
+struct FilesRead {
   IdentityChunk* First = nullptr;
   IdentityChunk* Last = nullptr;
   // The lists among the arguments, at most one for each: here for the first few, and for a
@@ -32,12 +32,12 @@ struct InputLog {
 };
 
 // Room for the identities of up to ListCount lists; false when it cannot be had.
-bool StartInputLog(InputLog& log, Host& host, size_t listCount);
+bool StartFilesRead(FilesRead& files, Host& host, size_t listCount);
 
 // Logs a source's identity; false (the hook told) when memory has run out.
-bool LogSource(InputLog& log, DeclList& list, EntryHeap& heap, const FileIdentity& file);
+bool NoteSourceRead(FilesRead& files, DeclList& list, EntryHeap& heap, const FileIdentity& file);
 // Logs a list's identity.
-void LogList(InputLog& log, const FileIdentity& file);
+void NoteListRead(FilesRead& files, const FileIdentity& file);
 
 // Whether the run has read the file of Identity.
-bool WasRead(const InputLog& log, const FileIdentity& file);
+bool WasRead(const FilesRead& files, const FileIdentity& file);

@@ -1,0 +1,46 @@
+// The console of a run: every text the scanner shows, and the write statements that show
+// them, each ended by a line end and checked like every other statement.
+#pragma once
+
+#include <string_view>
+
+#include "scanner/run_state.h"
+
+namespace ConsoleText {
+inline constexpr std::string_view Banner =
+    " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ";
+inline constexpr std::string_view Capacity =
+    " functions can be processed with current memory supply.";
+inline constexpr std::string_view Processing = "* * * Processing file -> ";
+inline constexpr std::string_view LinesParsed = "   Lines Parsed = ";
+inline constexpr std::string_view TotalLines = "Total Lines Parsed = ";
+inline constexpr std::string_view Found = "Functions/Procedures found = ";
+inline constexpr std::string_view CouldNotOpen = "Could not open ";
+inline constexpr std::string_view Aborted = "Program Aborted";
+inline constexpr std::string_view NoSources = "No PRG files found to process, Program aborted";
+inline constexpr std::string_view OutOfMemory =
+    "Out of memory, Unable to continue process (Too many functions)";
+inline constexpr std::string_view ReportFile = "Report file ";
+inline constexpr std::string_view IsASource = " is one of the sources, not overwritten";
+inline constexpr std::string_view IsTheConsole = " is the console output, not overwritten";
+}  // namespace ConsoleText
+
+inline void PrintLine(RunState& run, std::string_view first, std::string_view second = {},
+                      std::string_view third = {}) {
+  TextFile& out = run.Rt.StandardOutput;
+  WriteText(run.Rt, out, first);
+  WriteText(run.Rt, out, second);
+  WriteText(run.Rt, out, third);
+  EndLine(run.Rt, out);
+  CheckResult(run.Rt);
+}
+
+// "Could not open NAME" and "Program Aborted": a source, a list or the report that the run
+// cannot open ends it.
+[[noreturn]] inline void StopCouldNotOpen(RunState& run, std::string_view name) {
+  PrintLine(run, ConsoleText::CouldNotOpen, name);
+  PrintLine(run, ConsoleText::Aborted);
+  StopProgram(run.Rt, StatusRefused);
+}
+
+inline void PrintOutOfMemory(RunState& run) { PrintLine(run, ConsoleText::OutOfMemory); }

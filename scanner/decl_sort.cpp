@@ -1,0 +1,197 @@
+// The sort of each block's keys: most significant character first, in place, a block's first
+// character shared out over the run's threads when it is large.
+#include <algorithm>
+
+#include "scanner/decl_order.h"
+#include "textutil/case_fold.h"
+
+namespace {
+
+unsigned KeyByte(const SortKey& key, int level) {
+  return key.Prefix.Part[level / 4] >> (24 - 8 * (level % 4)) & 0xFF;
+}
+
+void InsertionSort(SortKey* keys, size_t n, const DeclList& list) {
+  for (size_t i = 1; i < n; ++i) {
+    SortKey key = keys[i];
+    size_t j = i;
+    for (; j > 0 && EntryBefore(list, key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    keys[j] = key;
+  }
+}
+
+// Deals N keys into the buckets of their character at Level, in place, by cycles of swaps;
+// Count receives the size of each bucket. False (and nothing moved) when all have one.
+bool Partition(SortKey* keys, size_t n, int level, size_t (&count)[256]) {
+  for (size_t& c : count) c = 0;
+  for (size_t i = 0; i < n; ++i) ++count[KeyByte(keys[i], level)];
+  if (count[KeyByte(keys[0], level)] == n) return false;
+  size_t next[256], end[256];
+  for (size_t b = 0, at = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
+    end[b] = at;
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    while (next[b] < end[b]) {
+      SortKey key = keys[next[b]];
+      for (unsigned d = KeyByte(key, level); d != b; d = KeyByte(key, level))
+        std::swap(key, keys[next[d]++]);
+      keys[next[b]++] = key;
+    }
+  }
+  return true;
+}
+
+// In place, most significant character first: each level deals the keys into the buckets of
+// one character, then sorts each bucket on the next character. Small buckets, and keys whose
+// prefixes are all equal, are finished by comparison.
+void SortKeys(SortKey* keys, size_t n, int level, const DeclList& list) {
+  for (;;) {
+    if (n < 32) return InsertionSort(keys, n, list);
+    if (level == KeyBytes) {
+      std::sort(keys, keys + n,
+                [&list](const SortKey& a, const SortKey& b) { return EntryBefore(list, a, b); });
+      return;
+    }
+    size_t count[256];
+    if (!Partition(keys, n, level, count)) {  // one character for all: on to the next
+      ++level;
+      continue;
+    }
+    for (size_t b = 0, at = 0; b < 256; at += count[b], ++b)
+      if (count[b] > 1) SortKeys(keys + at, count[b], level + 1, list);
+    return;
+  }
+}
+
+// The buckets of a block's first character, sorted each on its own, largest first, by the
+// threads that share the work.
+struct BucketSort {
+  const DeclList* List;
+  SortKey* Keys;
+  size_t Start[257];
+  uint8_t Order[256];
+};
+
+void SortBucket(void* context, uint32_t index) {
+  BucketSort& sort = *static_cast<BucketSort*>(context);
+  const unsigned b = sort.Order[index];
+  const size_t n = sort.Start[b + 1] - sort.Start[b];
+  if (n > 1) SortKeys(sort.Keys + sort.Start[b], n, 1, *sort.List);
+}
+
+const DeclName& NameIn(const unsigned char* slot) {
+  return reinterpret_cast<const Declaration*>(slot)->Name;
+}
+
+// The first byte of the name's key prefix, without the rest of it.
+unsigned FirstKeyByte(const DeclName& name) {
+  return name.Length > 0 ? FoldedCodes[static_cast<unsigned char>(name.Chars[0])] : 0;
+}
+
+// The keys of a block's entries, in the order found.
+void MakeKeys(const DeclList& list, const DeclBlock& block, uint32_t blockIndex) {
+  const uint32_t first = blockIndex << list.Shift;
+  size_t k = 0;
+  for (uint32_t i = 0; i < block.SlotCount; ++i) {
+    const unsigned char* slot = block.Slots + size_t{i} * SlotSize;
+    if (IsDeclarationSlot(slot)) block.Keys[k++] = SortKey{PrefixOf(NameIn(slot)), first | i};
+  }
+}
+
+// A large block's keys made by all threads at once, straight into the buckets of their first
+// character: each thread counts the entries of its part of the slots by that character, then
+// makes their keys in their places.
+struct SharedDeal {
+  static constexpr uint32_t MaxParts = 64;
+  const DeclBlock* Block;
+  uint32_t FirstSlot;
+  uint32_t Parts;
+  size_t Count[MaxParts][256];
+};
+
+uint32_t PartBegin(const SharedDeal& deal, uint32_t part) {
+  return static_cast<uint32_t>(uint64_t{deal.Block->SlotCount} * part / deal.Parts);
+}
+
+void CountPart(void* context, uint32_t part) {
+  SharedDeal& deal = *static_cast<SharedDeal*>(context);
+  size_t* count = deal.Count[part];
+  for (size_t c = 0; c < 256; ++c) count[c] = 0;
+  for (uint32_t i = PartBegin(deal, part); i < PartBegin(deal, part + 1); ++i) {
+    const unsigned char* slot = deal.Block->Slots + size_t{i} * SlotSize;
+    if (IsDeclarationSlot(slot)) ++count[FirstKeyByte(NameIn(slot))];
+  }
+}
+
+// Count holds each part's first place in each bucket by now.
+void DealPart(void* context, uint32_t part) {
+  SharedDeal& deal = *static_cast<SharedDeal*>(context);
+  size_t* next = deal.Count[part];
+  SortKey* keys = deal.Block->Keys;
+  for (uint32_t i = PartBegin(deal, part); i < PartBegin(deal, part + 1); ++i) {
+    const unsigned char* slot = deal.Block->Slots + size_t{i} * SlotSize;
+    if (!IsDeclarationSlot(slot)) continue;
+    const DeclName& name = NameIn(slot);
+    keys[next[FirstKeyByte(name)]++] = SortKey{PrefixOf(name), deal.FirstSlot | i};
+  }
+}
+
+void SortBlock(DeclList& list, uint32_t blockIndex, const WorkShare& share) {
+  DeclBlock& block = list.Blocks[blockIndex];
+  const size_t n = block.KeyCount;
+  if (share.Threads <= 1 || n < ShareSortFrom) {
+    MakeKeys(list, block, blockIndex);
+    SortKeys(block.Keys, n, 0, list);
+    return;
+  }
+  SharedDeal deal;  // 128 KiB on the driver's stack, which the other threads' tasks only borrow
+  deal.Block = &block;
+  deal.FirstSlot = blockIndex << list.Shift;
+  deal.Parts = share.Threads < SharedDeal::MaxParts ? share.Threads : SharedDeal::MaxParts;
+  ShareOut(share, deal.Parts, CountPart, &deal);
+  BucketSort sort;
+  sort.List = &list;
+  sort.Keys = block.Keys;
+  size_t count[256];
+  size_t at = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    sort.Start[b] = at;
+    count[b] = 0;
+    for (uint32_t part = 0; part < deal.Parts; ++part) {
+      const size_t c = deal.Count[part][b];
+      deal.Count[part][b] = at;
+      at += c;
+      count[b] += c;
+    }
+  }
+  sort.Start[256] = at;
+  ShareOut(share, deal.Parts, DealPart, &deal);
+  for (unsigned b = 0; b < 256; ++b) sort.Order[b] = static_cast<uint8_t>(b);
+  std::sort(sort.Order, sort.Order + 256,
+            [&count](uint8_t a, uint8_t b) { return count[a] > count[b]; });
+  ShareOut(share, 256, SortBucket, &sort);
+}
+
+}  // namespace
+
+KeyPrefix PrefixOf(const DeclName& name) {
+  // Every name has room for 20 characters: the first fifteen places are read whatever the
+  // length, and those past it count as zero.
+  unsigned char folded[KeyBytes];
+  for (int i = 0; i < KeyChars; ++i)
+    folded[i] = i < name.Length ? FoldedCodes[static_cast<unsigned char>(name.Chars[i])] : 0;
+  folded[KeyChars] =
+      static_cast<unsigned char>(name.Length <= KeyChars ? name.Length : KeyChars + 1);
+  KeyPrefix key;
+  for (int part = 0; part < 4; ++part) {
+    const unsigned char* p = folded + 4 * part;
+    key.Part[part] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
+  return key;
+}
+
+void SortEntries(DeclList& list, const WorkShare& share) {
+  for (uint32_t b = 0; b < list.BlockCount; ++b) SortBlock(list, b, share);
+}
