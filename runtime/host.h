@@ -8,12 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/failure_numbers.h"
 #include "textutil/bounded_string.h"
-
-// The number a failing platform call records; 0 means the call succeeded.
-using FailureNumber = uint16_t;
-// The number of an open that found no descriptor free: too many open files.
-inline constexpr FailureNumber TooManyOpenFiles = 4;
 
 // The state of one directory search and the name it found last.
 struct DirSearch {

@@ -46,7 +46,7 @@ FailureNumber OpenFailure(int error, const char* path) {
   if (ToPath(std::string_view(path, static_cast<size_t>(slash - path)), dir) &&
       ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
     return OpenFailureNumber(error);
-  return 3;
+  return Failure::PathNotFound;
 }
 
 // What a descriptor is, which decides how it is read: a disk file never waits; a terminal's
@@ -120,7 +120,7 @@ struct PosixHostImpl final : Host {
 
   FailureNumber OpenRead(std::string_view name, int& handle) override {
     char path[PathRoom];
-    if (!ToPath(name, path)) return 3;
+    if (!ToPath(name, path)) return Failure::PathNotFound;
     // Non-blocking, so that a FIFO without a writer yet is waited for in Read, where a break
     // also ends the wait, rather than in open(). Reads of a disk file never wait anyway.
     int fd;
@@ -135,7 +135,7 @@ struct PosixHostImpl final : Host {
     }
     if (S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return 5;
+      return Failure::AccessDenied;
     }
     Remember(fd, InfoOf(fd, st));
     handle = fd;
@@ -144,7 +144,7 @@ struct PosixHostImpl final : Host {
 
   FailureNumber Create(std::string_view name, int& handle) override {
     char path[PathRoom];
-    if (!ToPath(name, path)) return 3;
+    if (!ToPath(name, path)) return Failure::PathNotFound;
     // A FIFO as the report waits here for its reader, as every writer of a FIFO does; a break
     // interrupts the wait.
     int fd;
@@ -444,29 +444,31 @@ struct PosixHostImpl final : Host {
 FailureNumber OpenFailureNumber(int error) {
   switch (error) {
     case ENOENT:
-      return 2;  // file not found
+      return Failure::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;  // path not found
+      return Failure::PathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;  // too many open files
+      return Failure::TooManyOpenFiles;
     default:
-      return 5;  // access denied, a directory, a read-only file system, any other refusal
+      return Failure::AccessDenied;  // a directory, a read-only file system, any other refusal
   }
 }
 
-FailureNumber ReadFailureNumber(int error) { return error == EIO ? 161 : 100; }
+FailureNumber ReadFailureNumber(int error) {
+  return error == EIO ? Failure::ReadFault : Failure::ReadFailed;
+}
 
 FailureNumber WriteFailureNumber(int error) {
   switch (error) {
     case EIO:
-      return 160;  // write fault
+      return Failure::WriteFault;
     case EROFS:
-      return 150;  // write-protected medium
+      return Failure::WriteProtected;
     default:
-      return 101;  // no space, quota, file too large, a closed pipe, any other
+      return Failure::WriteFailed;  // no space, quota, file too large, a closed pipe, any other
   }
 }
 

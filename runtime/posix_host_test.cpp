@@ -28,24 +28,30 @@ struct ErrorCase {
 
 TEST(PosixHostTest, OpenFailureNumbers) {
   const std::vector<ErrorCase> cases = {
-      {ENOENT, 2},       {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},
-      {ENFILE, 4},       {EACCES, 5},  {EISDIR, 5},       {EROFS, 5}, {EPERM, 5},
-      {ETXTBSY, 5},      {EINVAL, 5},
+      {ENOENT, Failure::FileNotFound},     {ENOTDIR, Failure::PathNotFound},
+      {ENAMETOOLONG, Failure::PathNotFound}, {ELOOP, Failure::PathNotFound},
+      {EMFILE, Failure::TooManyOpenFiles},  {ENFILE, Failure::TooManyOpenFiles},
+      {EACCES, Failure::AccessDenied},      {EISDIR, Failure::AccessDenied},
+      {EROFS, Failure::AccessDenied},       {EPERM, Failure::AccessDenied},
+      {ETXTBSY, Failure::AccessDenied},     {EINVAL, Failure::AccessDenied},
   };
   for (const ErrorCase& c : cases) EXPECT_EQ(OpenFailureNumber(c.Error), c.Number) << c.Error;
 }
 
 TEST(PosixHostTest, ReadFailureNumbers) {
   const std::vector<ErrorCase> cases = {
-      {EIO, 161}, {EBADF, 100}, {EISDIR, 100}, {EINVAL, 100}, {ENXIO, 100},
+      {EIO, Failure::ReadFault},     {EBADF, Failure::ReadFailed}, {EISDIR, Failure::ReadFailed},
+      {EINVAL, Failure::ReadFailed}, {ENXIO, Failure::ReadFailed},
   };
   for (const ErrorCase& c : cases) EXPECT_EQ(ReadFailureNumber(c.Error), c.Number) << c.Error;
 }
 
 TEST(PosixHostTest, WriteFailureNumbers) {
   const std::vector<ErrorCase> cases = {
-      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101}, {EPIPE, 101}, {EBADF, 101},
-      {EIO, 160},    {EROFS, 150},
+      {ENOSPC, Failure::WriteFailed}, {EDQUOT, Failure::WriteFailed},
+      {EFBIG, Failure::WriteFailed},  {EPIPE, Failure::WriteFailed},
+      {EBADF, Failure::WriteFailed},  {EIO, Failure::WriteFault},
+      {EROFS, Failure::WriteProtected},
   };
   for (const ErrorCase& c : cases) EXPECT_EQ(WriteFailureNumber(c.Error), c.Number) << c.Error;
 }

@@ -1,21 +1,8 @@
-// The pending failure number and the stop sequence that every run ends through.
+// The stop sequence that every run ends through, and the failure line with its location.
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/runtime.h"
-
-void StartRuntime(Runtime& rt, Host& host) {
-  rt.Platform = &host;
-  host.InstallHandlers();
-  OpenForReading(rt, rt.StandardInput, "");
-  CreateForWriting(rt, rt.StandardOutput, "");
-}
-
-uint16_t TakeResult(Runtime& rt) {
-  uint16_t result = rt.PendingResult;
-  rt.PendingResult = 0;
-  return result;
-}
 
 FailureLocation LocationOf(const SourcePlace& place) {
   // The segment names the source file by a checksum of its base name (the same in every

@@ -38,7 +38,19 @@ struct Signal {
 };
 // The C++ library's mutex is not annotated itself: these are where the analysis learns what
 // is held.
-inline void Acquire(Lock& lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS { lock.Native.lock(); }
+//
+// The lock is held for a few dozen instructions at a time, by up to nine threads: one that
+// finds it taken tries again for a moment before it sleeps, since going to sleep and being
+// woken costs more than any wait for it.
+inline void Acquire(Lock& lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS {
+  for (int i = 0; i < 200; ++i) {
+    if (lock.Native.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.Native.lock();
+}
 inline void Release(Lock& lock) RELEASE(lock) NO_THREAD_SAFETY_ANALYSIS { lock.Native.unlock(); }
 inline void Wait(Signal& signal, Lock& lock) REQUIRES(lock) {
   std::unique_lock<std::mutex> held(lock.Native, std::adopt_lock);

@@ -106,13 +106,13 @@ void WriteOut(Runtime& rt, TextFile& file) {
   if (failure != 0)
     rt.PendingResult = failure;
   else if (!file.DeviceStream && written < size)
-    rt.PendingResult = 101;  // the medium is full
+    rt.PendingResult = Failure::WriteFailed;  // the medium is full
 }
 
 bool BeginItem(Runtime& rt, TextFile& file) {
   if (rt.PendingResult != 0) return false;
   if (file.Mode != FileMode::Writing) {
-    rt.PendingResult = 105;
+    rt.PendingResult = Failure::NotOpenForWriting;
     return false;
   }
   return true;
@@ -170,10 +170,6 @@ void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
 
 }  // namespace
 
-void NoticeBreak(Runtime& rt) {
-  if (rt.NoticesBreak && !rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
-}
-
 void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
   if (name.empty()) {
     Bind(file, FileMode::Reading, Host::StandardInputHandle, true);
@@ -214,7 +210,7 @@ void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
 size_t ReadLineInto(Runtime& rt, TextFile& file, char* dest, size_t capacity) {
   if (rt.PendingResult != 0) return 0;
   if (file.Mode != FileMode::Reading) {
-    rt.PendingResult = 104;
+    rt.PendingResult = Failure::NotOpenForReading;
     return 0;
   }
   // The text of the line, up to its line end or the end of the data; the character after
@@ -343,7 +339,7 @@ void ResumeReadingAt(Runtime& rt, TextFile& file, uint64_t offset) {
 bool AtEndOfBuffer(Runtime& rt, TextFile& file) {
   if (rt.PendingResult != 0) return false;
   if (file.Mode != FileMode::Reading) {
-    rt.PendingResult = 104;
+    rt.PendingResult = Failure::NotOpenForReading;
     return false;
   }
   return !HaveData(rt, file);
@@ -388,7 +384,7 @@ void EndWrite(Runtime& rt, TextFile& file) { StatementEnd(rt, file); }
 void CloseFile(Runtime& rt, TextFile& file) {
   switch (file.Mode) {
     case FileMode::Closed:
-      rt.PendingResult = 103;
+      rt.PendingResult = Failure::NotOpen;
       return;
     case FileMode::Writing:
       WriteOut(rt, file);

@@ -10,7 +10,7 @@ bool IsDeviceError(uint32_t error) {
 
 // What DOS reported for a failing device: 150 and the device error number, at most 162.
 FailureNumber DeviceFailure(uint32_t error) {
-  return static_cast<FailureNumber>(150 + (error - WindowsError::WriteProtect));
+  return static_cast<FailureNumber>(Failure::DeviceFailed + (error - WindowsError::WriteProtect));
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ FailureNumber DeviceFailure(uint32_t error) {
 FailureNumber WindowsOpenFailure(uint32_t error) {
   switch (error) {
     case WindowsError::FileNotFound:
-      return 2;
+      return Failure::FileNotFound;
     case WindowsError::PathNotFound:
     case WindowsError::InvalidDrive:
     case WindowsError::BadNetPath:
@@ -28,20 +28,20 @@ FailureNumber WindowsOpenFailure(uint32_t error) {
     case WindowsError::FilenameExcedRange:
     case WindowsError::Directory:            // a part of the path is not a directory
     case WindowsError::CantResolveFilename:  // a loop of links
-      return 3;
+      return Failure::PathNotFound;
     case WindowsError::TooManyOpenFiles:
-      return 4;
+      return Failure::TooManyOpenFiles;
     default:
-      return 5;  // access denied, a sharing violation, a failing device, any other refusal
+      return Failure::AccessDenied;  // access denied, a sharing violation, a failing device, any other refusal
   }
 }
 
 FailureNumber WindowsReadFailure(uint32_t error) {
   if (IsDeviceError(error)) return DeviceFailure(error);
-  return error == WindowsError::IoDevice ? 161 : 100;
+  return error == WindowsError::IoDevice ? Failure::ReadFault : Failure::ReadFailed;
 }
 
 FailureNumber WindowsWriteFailure(uint32_t error) {
   if (IsDeviceError(error)) return DeviceFailure(error);
-  return error == WindowsError::IoDevice ? 160 : 101;
+  return error == WindowsError::IoDevice ? Failure::WriteFault : Failure::WriteFailed;
 }

@@ -48,8 +48,7 @@ void Publish(ReadAhead& ahead, ReadAheadJob& job, DeclChunk* chunk) REQUIRES(ahe
 
 // One of the descriptors the readers may hold, once one is free and the run wants none; false
 // when the run is ending.
-bool TakeDescriptor(ReadAhead& ahead) EXCLUDES(ahead.Lock) {
-  Hold hold(ahead.Lock);
+bool TakeDescriptor(ReadAhead& ahead) REQUIRES(ahead.Lock) {
   while (!ahead.Quit &&
          (ahead.DescriptorWanted || ahead.DescriptorsInUse >= ahead.Descriptors))
     Wait(ahead.DescriptorFreed, ahead.Lock);
@@ -58,32 +57,25 @@ bool TakeDescriptor(ReadAhead& ahead) EXCLUDES(ahead.Lock) {
   return true;
 }
 
-void GiveDescriptorBack(ReadAhead& ahead) EXCLUDES(ahead.Lock) {
-  {
-    Hold hold(ahead.Lock);
-    --ahead.DescriptorsInUse;
-  }
+void GiveDescriptorBack(ReadAhead& ahead) REQUIRES(ahead.Lock) {
+  --ahead.DescriptorsInUse;
   WakeAll(ahead.DescriptorFreed);
 }
 
-// Opens the reader's job: only a file that is plainly an ordinary disk file, and for a part
-// only the very file that the run has open. False when the job is left to the run.
+// Opens the reader's job, with the descriptor it holds for it: only a file that is plainly an
+// ordinary disk file, and for a part only the very file that the run has open. False when the
+// job is left to the run.
 bool OpenJob(Reader& reader, HeadFile& opened) EXCLUDES(reader.Pool->Lock) {
   ReadAhead& ahead = *reader.Pool;
   Runtime& rt = reader.Rt;
   const JobOrder& order = reader.Order;
-  if (!order.Regular || !TakeDescriptor(ahead)) return false;
   OpenForReading(rt, reader.File, order.Name);
-  if (TakeResult(rt) != 0) {
-    GiveDescriptorBack(ahead);
-    return false;
-  }
+  if (TakeResult(rt) != 0) return false;
   opened.Identified = ahead.Platform->IdentifyHandle(reader.File.Handle, opened.Identity);
   const bool otherFile = order.Part && !(opened.Identified && SameFile(opened.Identity, order.Identity));
   if (otherFile || !ahead.Platform->IsRegularFile(reader.File.Handle)) {
     CloseFile(rt, reader.File);
     TakeResult(rt);
-    GiveDescriptorBack(ahead);
     return false;
   }
   return true;
@@ -91,15 +83,18 @@ bool OpenJob(Reader& reader, HeadFile& opened) EXCLUDES(reader.Pool->Lock) {
 
 // Reads job Sequence as the run would and hands its declarations over: at its end, in one go,
 // or chunk by chunk for a job that declares more than a chunk holds. Each step with the run
-// is one turn of the lock, few as they are, since every wait may be a system call.
-void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk) EXCLUDES(reader.Pool->Lock) {
+// is one turn of the lock, few as they are, since every wait may be a system call. A reader
+// that holds a descriptor for the job gives it back in the job's last turn.
+void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descriptor)
+    EXCLUDES(reader.Pool->Lock) {
   ReadAhead& ahead = *reader.Pool;
   Runtime& rt = reader.Rt;
   TextFile& file = reader.File;
   const JobOrder& order = reader.Order;
   HeadFile opened;
-  if (!OpenJob(reader, opened)) {
+  if (!descriptor || !OpenJob(reader, opened)) {
     Hold hold(ahead.Lock);
+    if (descriptor) GiveDescriptorBack(ahead);
     if (chunk != nullptr) GiveBack(ahead, chunk);
     JobOf(ahead, sequence).State = JobState::Declined;
     TellRun(ahead);
@@ -142,8 +137,8 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk) EXCLUDES(reade
   ended.CloseFailure = TakeResult(rt);
   ended.Lines = lines;
   ended.End = end;
-  GiveDescriptorBack(ahead);
   Hold hold(ahead.Lock);
+  GiveDescriptorBack(ahead);
   ReadAheadJob& job = JobOf(ahead, sequence);
   if (chunk != nullptr) {
     if (chunk->Count > 0)
@@ -176,6 +171,7 @@ void ReaderBody(void* context) {
   for (;;) {
     uint64_t sequence;
     DeclChunk* chunk = nullptr;
+    bool descriptor = false;
     {
       Hold hold(ahead.Lock);
       ++ahead.ReadersIdle;
@@ -190,11 +186,18 @@ void ReaderBody(void* context) {
       sequence = ahead.Handed++;
       ReadAheadJob& job = JobOf(ahead, sequence);
       job.State = JobState::Checking;
-      reader.Order = job.Order;
-      // A chunk for its declarations, in the same turn of the lock, while there are plenty.
+      CopyOrder(reader.Order, job.Order);
+      // Only a file that is plainly an ordinary disk file is opened here: opening a FIFO or a
+      // device could act on its other side, which the run must do at its own time. Its
+      // descriptor, and a chunk for its declarations while there are plenty, are taken in this
+      // same turn of the lock.
+      if (reader.Order.Regular) {
+        descriptor = TakeDescriptor(ahead);
+        if (ahead.Quit) return;
+      }
       if (ahead.FreeCount > ReadAhead::HeadReserve) chunk = AcquireChunk(ahead, sequence);
     }
-    ReadJob(reader, sequence, chunk);
+    ReadJob(reader, sequence, chunk, descriptor);
   }
 }
 
@@ -216,7 +219,7 @@ void ShareAmongReaders(void* pool, uint32_t count, ShareTask task, void* context
 // The next place of the window, for Order.
 ReadAheadJob& Name(ReadAhead& ahead, const JobOrder& order) REQUIRES(ahead.Lock) {
   ReadAheadJob& job = JobOf(ahead, ahead.Named++);
-  job.Order = order;
+  CopyOrder(job.Order, order);
   job.State = JobState::Waiting;
   job.FirstChunk = job.LastChunk = NoChunk;
   job.Opened = HeadFile{};
@@ -244,6 +247,7 @@ void WaitForHead(ReadAhead& ahead, Runtime& rt, Ready ready) REQUIRES(ahead.Lock
 
 bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits) {
   ahead.Platform = &host;
+  ahead.RunTakesUnbegunHead = limits.RunTakesUnbegunHead;
   const uint32_t chunks = limits.Chunks < ReadAhead::MaxChunks ? limits.Chunks : ReadAhead::MaxChunks;
   {
     Hold hold(ahead.Lock);
@@ -322,16 +326,25 @@ void AllowDescriptors(ReadAhead& ahead) {
 
 bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened) {
   Hold hold(ahead.Lock);
+  ReadAheadJob& head = JobOf(ahead, ahead.Head);
+  // A whole file that no reader has begun is the run's to read at once: it would only wait
+  // for a reader to wake and do the same. A part is left to the readers, which read the parts
+  // after it side by side.
+  if (ahead.RunTakesUnbegunHead && head.State == JobState::Waiting && ahead.Handed == ahead.Head &&
+      !head.Order.Part) {
+    ++ahead.Handed;
+    head.State = JobState::Declined;
+    return false;
+  }
   WaitForHead(ahead, rt, [](const ReadAheadJob& job) {
     return job.State == JobState::Declined || job.State == JobState::Reading ||
            job.State == JobState::Read;
   });
-  const ReadAheadJob& job = JobOf(ahead, ahead.Head);
-  opened = job.Opened;
-  return job.State != JobState::Declined;
+  opened = head.Opened;
+  return head.State != JobState::Declined;
 }
 
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk) {
+bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk, JobEnd& ended) {
   Hold hold(ahead.Lock);
   // The chunk taken last has been used: it goes back in this same turn of the lock.
   if (ahead.Taken != nullptr) {
@@ -342,7 +355,10 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk) {
     return job.FirstChunk != NoChunk || job.State == JobState::Read;
   });
   ReadAheadJob& job = JobOf(ahead, ahead.Head);
-  if (job.FirstChunk == NoChunk) return false;
+  if (job.FirstChunk == NoChunk) {
+    ended = job.Ended;
+    return false;
+  }
   chunk = &ahead.Chunks[job.FirstChunk];
   job.FirstChunk = chunk->Next;
   if (job.FirstChunk == NoChunk) job.LastChunk = NoChunk;
@@ -350,15 +366,14 @@ bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk) {
   return true;
 }
 
-JobEnd TakenEnd(ReadAhead& ahead) {
-  Hold hold(ahead.Lock);
-  return JobOf(ahead, ahead.Head).Ended;
-}
-
 void NameJobs(ReadAhead& ahead, const JobOrder* orders, uint32_t count) {
   Hold hold(ahead.Lock);
   for (uint32_t i = 0; i < count; ++i) Name(ahead, orders[i]);
-  if (ahead.ReadersIdle > 0) WakeAll(ahead.WorkCame);
+}
+
+void WakeReaders(ReadAhead& ahead) {
+  Hold hold(ahead.Lock);
+  if (ahead.ReadersIdle > 0 && ahead.Handed < ahead.Named) WakeAll(ahead.WorkCame);
 }
 
 void NameParts(ReadAhead& ahead, const JobOrder& whole, uint64_t partBytes, uint64_t partCount,
@@ -390,7 +405,7 @@ WorkShare ShareOfReaders(ReadAhead& ahead) {
   return share;
 }
 
-bool PassHead(ReadAhead& ahead, NameText& next) {
+bool PassHead(ReadAhead& ahead, NameText& next, uint32_t& room) {
   Hold hold(ahead.Lock);
   if (ahead.Taken != nullptr) {
     GiveBack(ahead, ahead.Taken);
@@ -400,7 +415,8 @@ bool PassHead(ReadAhead& ahead, NameText& next) {
   ++ahead.Head;
   // The next job is the head now and may take the reserved chunks.
   if (ahead.ReadersWaitingForChunks > 0) WakeAll(ahead.ChunkFreed);
+  room = ReadAhead::Window - static_cast<uint32_t>(ahead.Named - ahead.Head);
   if (ahead.Head == ahead.Named) return false;
-  next = JobOf(ahead, ahead.Head).Order.Name;
+  next.CutFrom(JobOf(ahead, ahead.Head).Order.Name.View());
   return true;
 }

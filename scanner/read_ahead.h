@@ -18,7 +18,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "runtime/host.h"
 #include "runtime/runtime.h"
@@ -52,7 +55,7 @@ enum class JobState : uint8_t {
 // lines that start from Start (a multiple of the block size) up to Stop, of the very file of
 // Identity.
 struct JobOrder {
-  NameText Name;
+  NameText Name;  // first, and the rest after it: see CopyOrder
   bool Regular = false;  // plainly an ordinary disk file when it was named: a reader opens no
                          // other, since opening a FIFO or a device acts on its other side
   bool Part = false;
@@ -60,6 +63,16 @@ struct JobOrder {
   uint64_t Start = 0;
   uint64_t Stop = UINT64_MAX;
 };
+
+// A copy of an order, its name by its length: a whole NameText is 4 KiB, most names a few
+// bytes, and orders are copied at every hand-over. The fields after the name go as they are.
+inline void CopyOrder(JobOrder& to, const JobOrder& from) {
+  static_assert(offsetof(JobOrder, Name) == 0 && std::is_trivially_copyable_v<JobOrder>);
+  constexpr size_t Rest = offsetof(JobOrder, Regular);
+  to.Name.CutFrom(from.Name.View());
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + Rest,
+              reinterpret_cast<const unsigned char*>(&from) + Rest, sizeof(JobOrder) - Rest);
+}
 
 // How a job's reading ended, for the run: its line count (from 0), how its data ended, what
 // closing it recorded, and for a part that ended at Stop where the next part's first line
@@ -106,6 +119,9 @@ struct ReadAheadLimits {
   // beyond what the run needs itself.
   uint32_t Descriptors = 1;
   uint32_t Chunks = 384;  // tests choose fewer
+  // The run reads a whole file at the head itself when no reader has begun it; tests of the
+  // readers alone turn this off.
+  bool RunTakesUnbegunHead = true;
 };
 
 struct ReadAhead {
@@ -119,6 +135,7 @@ struct ReadAhead {
   static constexpr uint32_t HeadReserve = 2;
 
   Host* Platform = nullptr;  // set before the threads start; read-only afterwards
+  bool RunTakesUnbegunHead = true;  // likewise
 
   struct Lock Lock;
   Signal WorkCame;    // readers wait for a job
@@ -193,8 +210,10 @@ void AllowDescriptors(ReadAhead& ahead);
 
 // How many more jobs the window can take.
 uint32_t WindowRoom(ReadAhead& ahead);
-// Names the next Count jobs, to be read ahead.
+// Names the next Count jobs, to be read ahead; readers that are busy take them as they come
+// to them, and WakeReaders wakes those that sleep.
 void NameJobs(ReadAhead& ahead, const JobOrder* orders, uint32_t count);
+void WakeReaders(ReadAhead& ahead);
 // Names parts First to First + Count - 1 of the file of Whole (its name and identity), which
 // has PartCount parts of PartBytes each, the last running to the file's end.
 void NameParts(ReadAhead& ahead, const JobOrder& whole, uint64_t partBytes, uint64_t partCount,
@@ -204,14 +223,14 @@ uint64_t NamedCount(ReadAhead& ahead);
 
 // The run's side of the job at the head of the window. TakeHead waits (noticing a break on Rt
 // every few milliseconds) until the job has been declined, read, or read far enough to begin
-// with; false when it was declined. TakeChunk then hands over its chunks in order, and false
-// once the job is read; a chunk goes back with the next call. TakenEnd tells how it ended.
+// with; false when it was declined, or when it is a whole file that no reader has begun, which
+// the run then reads itself. TakeChunk then hands over its chunks in order, and false once the
+// job is read, with how it ended in Ended; a chunk goes back with the next call.
 bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened);
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk);
-JobEnd TakenEnd(ReadAhead& ahead);
+bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk, JobEnd& ended);
 // Moves the window on past the head job, read or declined, and tells the name of the job now
-// at the head; false when no job is named there.
-bool PassHead(ReadAhead& ahead, NameText& next);
+// at the head (false when no job is named there) and the window's room.
+bool PassHead(ReadAhead& ahead, NameText& next, uint32_t& room);
 
 // The readers and the run's own thread as a work share, for after the last file is read, with
 // the chunks' memory, which nothing needs any more, as its scratch.

@@ -96,26 +96,28 @@ void NameFirst(RunState& run) {
   const bool regular = IsPlainFile(run, run.SourceName);
   const JobOrder order = FileJob(run.SourceName, regular);
   NameJobs(*run.Feed.Ahead, &order, 1);
+  WakeReaders(*run.Feed.Ahead);
   if (!regular) HoldAtLastNamed(run.Feed);
 }
 
 // The readers' window kept full: the names that follow are read from the list or the search
 // now, in order, up to the window's end or the names' end or failure, which is kept for when
 // the run comes to it. A name that is no disk file goes in too: its reader leaves it to the
-// run. Names go to the readers some at a time, and only once there is room for a batch: each
-// handing over wakes a reader. Returns how many were named; First is the first of them.
+// run. The window is filled once half of it is free, and the idle readers are woken once at
+// the end: each wake-up is a system call, and a reader that sleeps and wakes for every few
+// names costs the run more than it reads for it. Room is the window's; returns how many were
+// named; First is the first of them.
 //
 // A source that may wait (the standard input, a FIFO, a terminal, a device) is the last one
 // named until the run has passed it: whoever is on its other side may change the files and
 // the list that come after it before sending its data, and a run on one thread reads those
 // only afterwards.
-uint32_t FillWindow(RunState& run, NameText& first) {
+uint32_t FillWindow(RunState& run, uint32_t room, NameText& first) {
   SourceFeed& feed = run.Feed;
   ReadAhead& ahead = *feed.Ahead;
-  constexpr uint32_t Batch = 16;
+  constexpr uint32_t Batch = 16;  // names handed over in one turn of the lock
   if (feed.NamesEnded || HeldBySource(feed)) return 0;
-  uint32_t room = WindowRoom(ahead);
-  if (room < Batch && room < ReadAhead::Window) return 0;
+  if (room < ReadAhead::Window / 2) return 0;
   JobOrder orders[Batch];
   uint32_t named = 0, held = 0;
   bool mayWait = false;
@@ -139,17 +141,20 @@ uint32_t FillWindow(RunState& run, NameText& first) {
     }
   }
   if (held > 0) NameJobs(ahead, orders, held);
+  named += held;
+  if (named > 0) WakeReaders(ahead);
   if (mayWait) HoldAtLastNamed(feed);
-  return named + held;
+  return named;
 }
 
 // Moves the window on past the head job, and keeps it full; Next is then the name of the next
 // source, when there is one.
 void PassSource(RunState& run) {
   SourceFeed& feed = run.Feed;
-  feed.HasNext = PassHead(*feed.Ahead, feed.Next);
+  uint32_t room = 0;
+  feed.HasNext = PassHead(*feed.Ahead, feed.Next, room);
   NameText first;
-  if (FillWindow(run, first) > 0 && !feed.HasNext) {
+  if (FillWindow(run, room, first) > 0 && !feed.HasNext) {
     feed.Next = first;
     feed.HasNext = true;
   }
@@ -162,7 +167,8 @@ void PassSource(RunState& run) {
 JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
   Runtime& rt = run.Rt;
   ReadAhead& ahead = *run.Feed.Ahead;
-  for (DeclChunk* chunk; TakeChunk(ahead, rt, chunk);) {
+  JobEnd ended;
+  for (DeclChunk* chunk; TakeChunk(ahead, rt, chunk, ended);) {
     // The run makes no transfer of its own here: a break is looked for at every chunk.
     NoticeBreak(rt);
     for (uint32_t i = 0; i < chunk->Count; ++i) {
@@ -174,7 +180,6 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
     }
   }
   NoticeBreak(rt);
-  const JobEnd ended = TakenEnd(ahead);
   run.FileLines = base + ended.Lines;
   run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
   return ended;
@@ -220,7 +225,8 @@ ScanEnd ReadInParts(RunState& run, uint64_t partCount) {
     if (ended.End.Failure != 0) return ended.End;
     if (ended.Lines > 0) resume = ended.PartEnd;  // a part that no line starts in moves nothing
     NameText unused;
-    PassHead(*run.Feed.Ahead, unused);
+    uint32_t room = 0;
+    PassHead(*run.Feed.Ahead, unused, room);
     if (!ended.End.AtStop) {
       // The data end in this part. Parts after it are dropped with the readers that read
       // them; after the last, the readers are idle and stay for the sort.
@@ -273,7 +279,7 @@ void StartFeed(RunState& run) {
     return;
   NameFirst(run);
   NameText unused;
-  FillWindow(run, unused);
+  FillWindow(run, WindowRoom(*run.Feed.Ahead), unused);
 }
 
 FailureNumber OpenSource(RunState& run) {
@@ -294,7 +300,7 @@ FailureNumber OpenSource(RunState& run) {
   FailureNumber failure = TakeResult(rt);
   // No descriptor left while readers hold some: the run's open is tried again once they have
   // given theirs back.
-  if (failure == TooManyOpenFiles && feed.Ahead != nullptr) {
+  if (failure == Failure::TooManyOpenFiles && feed.Ahead != nullptr) {
     if (ReclaimDescriptors(*feed.Ahead, rt)) {
       OpenForReading(rt, run.SourceFile, run.SourceName);
       failure = TakeResult(rt);
@@ -323,7 +329,7 @@ NameStep NextSource(RunState& run) {
   ++feed.SourcesRead;  // the run has read the current source to its end
   if (feed.Ahead == nullptr) return TakeName(run, run.SourceName);
   if (feed.HasNext) {
-    run.SourceName = feed.Next;
+    run.SourceName.CutFrom(feed.Next.View());
     NameStep found;
     found.Found = true;
     return found;
@@ -339,7 +345,7 @@ NameStep NextSource(RunState& run) {
   if (!step.Found) return step;
   NameFirst(run);
   NameText unused;
-  FillWindow(run, unused);
+  FillWindow(run, WindowRoom(*feed.Ahead), unused);
   return step;
 }
 

@@ -267,7 +267,8 @@ void TestHost::RestoreHandlers() {
 
 bool TestHost::BreakRequested() {
   std::lock_guard<std::recursive_mutex> hold(Lock);
-  return Break || Counts[static_cast<int>(CallKind::Read)] >= BreakAfterReads;
+  return Break || Counts[static_cast<int>(CallKind::Read)] >= BreakAfterReads ||
+         std::chrono::steady_clock::now() >= BreakAt;
 }
 
 void TestHost::Exit(int status) { throw ExitCalled{status}; }

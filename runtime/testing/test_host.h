@@ -4,6 +4,7 @@
 // test can run a job to its end and catch how it ended.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -77,6 +78,9 @@ struct TestHost final : Host {
   // BreakRequested answers true when Break is set, or once this many reads have been made.
   bool Break = false;
   uint32_t BreakAfterReads = UINT32_MAX;
+  // BreakRequested answers true once this time has come too: a test that would otherwise
+  // wait for ever (a deadlock) ends at a break, which it reports, within a bounded time.
+  std::chrono::steady_clock::time_point BreakAt = std::chrono::steady_clock::time_point::max();
   Injection Inject;
   // A bad place on the disk: every read of a file that would take in the byte at this offset
   // fails with BadOffsetFailure, however often it is tried, whichever call makes it.
