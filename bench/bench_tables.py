@@ -68,6 +68,14 @@ def many_lines(commands, results):
         ""] + _threads_target(results, 0.5)
 
 
+def repeat_lines(commands, results):
+    """One small source named a million times: the hand-over of each source to the run costs
+    the threads more than one worker pays for the whole of it, unless it is cheap."""
+    return _table(commands, results, [(LABELS[peers.WC], peers.WC),
+                                      ("one worker", peers.TOLVARN_ONE)]) + [
+        ""] + _threads_target(results, 1.0)
+
+
 def command_lines(commands):
     """The exact peer command lines, for whoever wants to repeat one by hand."""
     return ["- %s: `%s`" % (LABELS[command["name"]].replace("\\|", "|"), command["text"])

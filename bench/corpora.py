@@ -71,3 +71,14 @@ def decls(work, count):
     corpus.update(id="decls", about="generated declaration lines", dir=directory,
                   list=None, argument="DECLS.PRG", report="DECLS.FUN")
     return corpus
+
+
+def repeat(work, count=1_000_000):
+    """A list naming one small source a million times."""
+    directory = os.path.join(work, "repeat")
+    corpus = _prepare(directory, "repeat count=%d" % count,
+                      lambda d: gen_corpus.make_repeat(d, count))
+    corpus.update(id="repeat", about="one small source named %s times" % format(count, ","),
+                  dir=directory, list="LIST.TXT", argument="@LIST.TXT", report="SMALL.FUN",
+                  count=count)
+    return corpus

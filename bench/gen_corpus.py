@@ -117,6 +117,29 @@ def make_decl_files(directory, files, each):
     return names, total_bytes, files * each
 
 
+# One small source, as a Clipper program's helpers often are: a few procedures and functions.
+SMALL_SOURCE = (
+    "* Helpers of the sample\r\n"
+    "PROCEDURE Init\r\n"
+    "   SET DATE BRITISH\r\n"
+    "RETURN\r\n"
+    "\r\n"
+    "FUNCTION Trim2( cText )\r\n"
+    "RETURN AllTrim( cText )\r\n")
+
+
+def make_repeat(directory, count):
+    """SMALL.PRG and LIST.TXT naming it Count times: the cost of a source itself, the
+    hand-over of each to the run, with next to nothing to read."""
+    os.makedirs(directory, exist_ok=True)
+    data = SMALL_SOURCE.encode("ascii")
+    with open(os.path.join(directory, "SMALL.PRG"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(directory, "LIST.TXT"), "wb") as f:
+        f.write(b"SMALL.PRG\n" * count)
+    return ["SMALL.PRG"], len(data) * count, SMALL_SOURCE.count("\r\n") * count
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("kind", choices=["fpc", "tree", "decls"])

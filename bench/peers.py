@@ -47,6 +47,9 @@ def one_worker_command(tool, corpus, extra_env):
 
 
 def peer_commands(corpus):
+    if corpus["id"] == "repeat":
+        # A million names of one file: what reading them costs, and no more.
+        return [_shell(WC, "LC_ALL=C xargs -d '\\n' -a %s wc -l" % corpus["list"])]
     if corpus["list"]:
         each = "xargs -d '\\n' -a %s " % corpus["list"]
         wc, rg, grep = each + "wc -l", each + "rg", each + "grep"

@@ -4,11 +4,12 @@
 medians, peak memory and ratios of tolvarn beside `wc -l`, `rg | sort`, `grep | sort` and
 `ctags -x`, then the speed targets with PASS or FAIL.
 
-  bench/run_bench.py [--runs 5] [--only tree|crlf|decls|many] [--keep DIR] [--cpus 0,1]
+  bench/run_bench.py [--runs 5] [--only tree|crlf|decls|many|repeat] [--keep DIR] [--cpus 0,1]
                      [--env NAME=VALUE ...] [--tool PATH]
                      [--check-against DIR | --save-reference DIR]
                      [--synthetic [--scale 1.0]] [--count 1000000]
 
+Corpus "repeat": a list naming one small source 1,000,000 times, the cost of a source itself.
 Corpus "tree": the Pascal sources of fpc-source-3.2.2 (.pp .pas .inc, 9,197 files) as Debian
 installs them, in their nested folders with LF line ends, named by the RAW.LST that find makes;
 corpus "crlf": the same tree copied with CR LF line ends; --synthetic generates a flat stand-in of
@@ -101,6 +102,10 @@ def bench_corpus(corpus, tool, args, extra_env):
         heading = "### One file of %s declaration lines (%.1f MB); medians of %d runs" % (
             format(corpus["lines"], ","), corpus["bytes"] / 1e6, args.runs)
         table = bench_tables.decls_lines(commands, results)
+    elif corpus["id"] == "repeat":
+        heading = "### A list naming one small source %s times (%.1f MB in all); medians of %d runs" % (
+            format(corpus["count"], ","), corpus["bytes"] / 1e6, args.runs)
+        table = bench_tables.repeat_lines(commands, results)
     elif corpus["id"] == "many":
         heading = "### %s files of %s declaration lines each (%s, %.1f MB); medians of %d runs" % (
             len(corpus["names"]), format(corpus["lines"] // len(corpus["names"]), ","),
@@ -119,7 +124,7 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5, help="timed runs of each command (default 5)")
-    parser.add_argument("--only", choices=["tree", "crlf", "decls", "many"],
+    parser.add_argument("--only", choices=["tree", "crlf", "decls", "many", "repeat"],
                         help="measure one corpus only")
     parser.add_argument("--keep", metavar="DIR", help="prepare the corpora into DIR and reuse them")
     parser.add_argument("--cpus", metavar="LIST", help="run every command under taskset -c LIST")
@@ -173,6 +178,9 @@ def main():
         if args.only in (None, "many"):
             note("preparing the corpus of many declaration files in %s" % work)
             chosen.append(corpora.many(work))
+        if args.only in (None, "repeat"):
+            note("preparing the list of one small source named a million times in %s" % work)
+            chosen.append(corpora.repeat(work))
         print(machine.describe(args.cpus))
         print("tolvarn: %s (%s)%s; page cache warm" % (tool, origin, "".join(
             ", with %s=%s" % item for item in extra_env.items())), flush=True)

@@ -33,9 +33,9 @@
 #include "scanner/work_share.h"
 #include "textutil/bounded_string.h"
 
-// Declarations handed from a reader to the run a few hundred at a time.
+// Declarations handed from a reader to the run a few hundred at a time, 12 KiB of them.
 struct DeclChunk {
-  static constexpr uint32_t Capacity = 384;
+  static constexpr uint32_t Capacity = 12288 / sizeof(Declaration);
   uint32_t Count = 0;
   uint32_t Next = 0;  // the next chunk of the same job, or NoChunk
   Declaration Records[Capacity];
@@ -128,7 +128,7 @@ struct ReadAhead {
   // Most files declare a few dozen names: a file ahead takes a small chunk, and a slow file at
   // the head leaves the readers many others to go on with.
   static constexpr uint32_t Window = 256;         // files ahead of the run, at most
-  static constexpr uint32_t MaxChunks = 384;      // declarations ahead: 384 chunks, 4.8 MiB
+  static constexpr uint32_t MaxChunks = 384;      // declarations ahead: 384 chunks, 4.5 MiB
   static constexpr uint32_t MaxReaders = 8;
   // Chunks the file at the head of the window may take when the others may not, so that the
   // run's own file never waits for files behind it.
@@ -193,6 +193,8 @@ inline constexpr uint64_t ReadAheadReserve =
     (sizeof(struct ReadAhead) + sizeof(DeclChunk) * ReadAhead::MaxChunks +
      ReadAhead::MaxReaders * (ThreadStackSize + 4096) + (uint64_t{1} << 20) - 1) >>
     20 << 20;
+static_assert(ReadAheadReserve == uint64_t{10} << 20,
+              "the readers' share is what every capacity line has counted: 10 MiB");
 
 // Starts up to Limits.Readers threads; false when not one could be started (the run then
 // reads every file itself). StopReadAhead is due either way.

@@ -1,6 +1,7 @@
-// The run driver: takes the sources' names in turn (from the command line's arguments and the
-// lists among them, or the *.PRG search of the current directory), reads every line of each,
-// has the declarations kept and the report written, and ends the run.
+// The run driver: the run's plain loop. It takes the first source's name, prints the banner and
+// the capacity line, then opens, reads and closes each source the feed hands it, in turn,
+// keeping every declaration; then it has the report written, prints the totals and ends the
+// run. Which sources are read ahead on other threads is the feed's business (source_feed.h).
 #pragma once
 
 #include <span>

@@ -1,5 +1,5 @@
-// The reading of one source, line by line, as the run driver does it and as a worker that
-// reads a source or a part of one ahead does it: the same steps and the same checks, so that
+// The reading of one source, line by line, as the run's own thread does it and as a reader
+// that reads a source or a part of one ahead does it: the same steps and the same checks, so that
 // what is read ahead gives exactly what the driver would have got, a failure included.
 #pragma once
 
