@@ -16,7 +16,8 @@ constexpr std::string_view Banner =
     " Tolvarn 1.2   A Clipper and Pascal Procedure/Function finder ";
 
 [[noreturn]] void Abort(RunState& run, std::string_view name) {
-  PrintLine(run, "Could not open ", name);
+  char shown[ReportNameText::Capacity];
+  PrintLine(run, "Could not open ", run.Rt.Platform->ShownName(name, shown));
   PrintLine(run, "Program Aborted");
   StopProgram(run.Rt, StatusRefused);
 }
@@ -40,10 +41,10 @@ NameStep TakeName(RunState& run, NameText& name) {
 
 // What opening a source shows: its display name, the counts started, the progress prefix.
 void BeginSource(RunState& run) {
-  // LowerCaseText, for a name of any length: the display name is as whole as the name.
-  NameText& display = run.DisplayName;
-  display.Length = run.SourceName.Length;
-  LowerCaseInto(run.SourceName.Chars, run.SourceName.Length, display.Chars);
+  NameText& display = run.DisplayName;  // LowerCaseText of the shown name, of any length
+  const std::string_view shown = run.Rt.Platform->ShownName(run.SourceName, display.Chars);
+  display.Length = static_cast<NameText::LengthType>(shown.size());
+  LowerCaseInto(shown.data(), shown.size(), display.Chars);
   if (!display.Empty() && display.Chars[0] >= 'a' && display.Chars[0] <= 'z')
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
