@@ -175,7 +175,6 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
     std::string console;  // after the banner and the capacity line, up to the refusal
     std::string report;
     std::string stdinFile;  // a sandbox file as standard input, or empty
-    const char* onWindows = nullptr;  // why the case is left out there
   };
   const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
@@ -183,11 +182,10 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
       {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
       {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
       {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
-      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN",
-       WineCannotIdentifyStandardInput},
+      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN"},
+      {"the list on the standard input", {"@"}, Progress("A.prg", 1), "A.FUN", "A.FUN"},
   };
   for (const Case& c : cases) {
-    if (SkipCaseOnWindows(c.what, c.onWindows)) continue;
     SCOPED_TRACE(c.what);
     Sandbox box;
     const std::string keep = DosText({"FUNCTION Keep"});
@@ -217,7 +215,6 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
 // over the console. The run refuses, as it does for a source, and the console file keeps the
 // console.
 TEST(ReportTest, RefusedWhenItIsTheConsoleOutput) {
-  if (ToolIsWindows()) GTEST_SKIP() << WineCannotIdentifyStandardOutput;
   struct Case {
     const char* What;
     std::string Output;  // the file the standard output goes to
