@@ -89,6 +89,7 @@ void AddHandler() {
 size_t SpellInOem(const char16_t* units, size_t count, char* bytes, size_t room) {
   static const bool utf8 = GetOEMCP() == CP_UTF8;
   BOOL usedDefault = FALSE;
+  // One character takes four bytes at most in any code page; the room asked for stays an int.
   const int n = WideCharToMultiByte(CP_OEMCP, utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
                                     reinterpret_cast<const wchar_t*>(units),
                                     static_cast<int>(count), bytes,
@@ -341,8 +342,8 @@ struct Win32HostImpl final : Host {
   // 0, and where two ids fold alike a report is only refused. The volume is the low 32 bits of
   // its serial number, which is all the older call gives, so that the two calls agree on the
   // same volume. Wine gives a standard handle the volume serial 0, which SameFile takes as a
-  // volume it could not tell. Pipes and devices are not identified: no report can be written
-  // over them, and under Wine a pipe's number could be taken for a file's.
+  // volume it could not tell. Pipes and devices are not identified: what is written into one
+  // is written over no file, and under Wine a pipe's number could be taken for a file's.
   static bool IdentityOf(HANDLE h, FileIdentity& identity) {
     if (GetFileType(h) != FILE_TYPE_DISK) return false;
     FILE_ID_INFO id;
