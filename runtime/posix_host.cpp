@@ -351,7 +351,7 @@ struct PosixHostImpl final : Host {
       }
       std::string_view name(entry->d_name);
       if (!IsDotEntry(name) && MatchesPattern(name, search.Pattern.View())) {
-        search.Name = CutTo<MaxNameLength>(name);  // a directory entry has at most 255 bytes
+        search.Name.CutFrom(name);  // a directory entry has at most 255 bytes
         search.Found = true;
         return 0;
       }
