@@ -16,7 +16,9 @@ struct DirSearch {
   void* Handle = nullptr;
   NameText Pattern;    // what the names of the folder are matched against
   bool Found = false;  // Name holds an entry; clear at the end of the matches
-  Str255 Name;         // without the folder
+  // Without the folder. A name of the system's own (up to 255 characters) in the form the
+  // host carries names in: on Windows up to five bytes for each character (win32_names.h).
+  NameText Name;
 };
 
 // What identifies a file on the host, whatever name reaches it.
@@ -25,8 +27,11 @@ struct FileIdentity {
   uint64_t Inode = 0;
 };
 
+// A Device of 0 is a volume the host could not tell (Wine answers so for a standard handle that
+// is a file): the file's number alone decides there, which can only refuse a report more often,
+// never let it write over a file.
 inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode;
+  return a.Inode == b.Inode && (a.Device == b.Device || a.Device == 0 || b.Device == 0);
 }
 
 // The stack a thread started through the host gets: a reader needs little, and more would be
@@ -57,8 +62,12 @@ struct Host {
 
   // Opens an existing file for reading only. A directory is refused with 5 (access denied).
   virtual FailureNumber OpenRead(std::string_view name, int& handle) = 0;
-  // Creates a file with ordinary attributes, or empties the existing one.
-  virtual FailureNumber Create(std::string_view name, int& handle) = 0;
+  // Opens a file for writing, or creates it with ordinary attributes, keeping what it holds:
+  // the caller tells first which file it got, and only then empties it with EmptyFile.
+  virtual FailureNumber OpenWrite(std::string_view name, int& handle) = 0;
+  // Empties an ordinary file open for writing; a pipe, a FIFO or a device has nothing to empty.
+  // Fails with the number of a failed open: emptying is part of creating the file.
+  virtual FailureNumber EmptyFile(int handle) = 0;
   // Reads up to Size bytes; Got 0 means the end of the data.
   virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
   // Reads up to Size bytes of a disk file from Offset on; Got 0 means the end of the file.
@@ -77,6 +86,15 @@ struct Host {
   // The size of a disk file as it stands now; false when it cannot be told.
   virtual bool FileSize(int handle, uint64_t& size) = 0;
   virtual bool IdentifyName(std::string_view name, FileIdentity& identity) = 0;
+  // Whether the handle is a pipe or a socket that this process also holds open for reading
+  // through another handle (a pipe of its own, the standard input): what is written into it
+  // would come back to the process alone, which never reads it, and a large write would wait
+  // for ever. False on a host that cannot tell.
+  virtual bool ReadInThisProcess(int handle) = 0;
+  // The form in which Name is shown on the console and in the report: the name itself, or on
+  // Windows with "?" for each character the code page cannot spell. Shown has room for Name's
+  // length; the answer may be Name itself or a view into Shown.
+  virtual std::string_view ShownName(std::string_view name, char* shown) = 0;
   // Whether Name is an ordinary disk file, told without opening it (opening a FIFO or a device
   // may act on the other side).
   virtual bool IsRegularName(std::string_view name) = 0;

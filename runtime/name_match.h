@@ -1,16 +1,21 @@
 // The name patterns of the directory search, "*" for any run of characters and "?" for any one,
 // matched alike on every host: ASCII letters in either case, as names are on Windows and as the
-// "*.PRG" search has always matched them.
+// "*.PRG" search has always matched them. The characters are bytes on a POSIX host and the
+// UTF-16 code units of the system's own names on Windows.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-inline char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+template <typename Char>
+Char FoldAscii(Char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<Char>(c + 32) : c;
+}
 
 // Whether Name matches Pattern whole. Each "*" may take any run, the empty one too; a failed
 // match goes back to the latest "*" and lets it take one character more.
-inline bool MatchesPattern(std::string_view name, std::string_view pattern) {
+template <typename Char>
+bool MatchesPatternOf(std::basic_string_view<Char> name, std::basic_string_view<Char> pattern) {
   size_t n = 0, p = 0;
   size_t starAt = std::string_view::npos, starName = 0;
   while (n < name.size()) {
@@ -31,8 +36,16 @@ inline bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+inline bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  return MatchesPatternOf(name, pattern);
+}
+
 // The entries a search never yields: the folder itself and its parent.
-inline bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+template <typename Char>
+bool IsDotEntryOf(std::basic_string_view<Char> name) {
+  return (name.size() == 1 || name.size() == 2) && name[0] == '.' && name.back() == '.';
+}
+inline bool IsDotEntry(std::string_view name) { return IsDotEntryOf(name); }
 
 // The part of a pattern after its folder: what each name of the folder is matched against.
 // Separators: the slash, and on Windows the backslash and a drive's colon.

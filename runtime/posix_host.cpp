@@ -142,18 +142,34 @@ struct PosixHostImpl final : Host {
     return 0;
   }
 
-  FailureNumber Create(std::string_view name, int& handle) override {
+  FailureNumber OpenWrite(std::string_view name, int& handle) override {
     char path[PathRoom];
     if (!ToPath(name, path)) return Failure::PathNotFound;
     // A FIFO as the report waits here for its reader, as every writer of a FIFO does; a break
     // interrupts the wait.
     int fd;
-    do fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    do fd = ::open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR && !BreakArrived());
     if (fd < 0) return OpenFailure(errno, path);
-    Remember(fd, HandleInfo{});
+    // What the descriptor is, known at once: the caller asks for its identity next.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      FailureNumber failure = OpenFailureNumber(errno);
+      ::close(fd);
+      return failure;
+    }
+    Remember(fd, InfoOf(fd, st));
     handle = fd;
     return 0;
+  }
+
+  FailureNumber EmptyFile(int handle) override {
+    if (Info(handle).Kind != HandleKind::Regular) return 0;
+    // Emptying a file never waits for another program: an interrupted one is simply made again.
+    int done;
+    do done = ::ftruncate(handle, 0);
+    while (done != 0 && errno == EINTR);
+    return done == 0 ? 0 : OpenFailureNumber(errno);
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {
@@ -277,6 +293,42 @@ struct PosixHostImpl final : Host {
     return true;
   }
 
+  bool ReadInThisProcess(int handle) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    const auto reads = [&](int fd) {
+      if (fd == handle) return false;
+      const int flags = ::fcntl(fd, F_GETFL);
+      struct stat other;
+      return flags != -1 && (flags & O_ACCMODE) != O_WRONLY && ::fstat(fd, &other) == 0 &&
+             other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+    };
+    // The process's own list of its descriptors, or, without /proc, every number below the
+    // limit on open files, up to a limit far beyond what the tool ever holds.
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+      bool found = false;
+      while (const struct dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
+        if (reads(static_cast<int>(fd))) {
+          found = true;
+          break;
+        }
+      }
+      ::closedir(dir);
+      return found;
+    }
+    struct rlimit limit;
+    rlim_t last = 65536;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < last) last = limit.rlim_cur;
+    for (rlim_t fd = 0; fd < last; ++fd)
+      if (reads(static_cast<int>(fd))) return true;
+    return false;
+  }
+
+  std::string_view ShownName(std::string_view name, char*) override { return name; }
+
   static void EndSearch(DirSearch& search) {
     if (search.Handle != nullptr) ::closedir(static_cast<DIR*>(search.Handle));
     search.Handle = nullptr;
@@ -299,7 +351,7 @@ struct PosixHostImpl final : Host {
       }
       std::string_view name(entry->d_name);
       if (!IsDotEntry(name) && MatchesPattern(name, search.Pattern.View())) {
-        search.Name = CutTo<255>(name);  // a directory entry has at most 255 characters
+        search.Name.CutFrom(name);  // a directory entry has at most 255 bytes
         search.Found = true;
         return 0;
       }

@@ -121,8 +121,8 @@ TEST(PosixHostTest, RefusedOpensGiveTheirNumbers) {
     EXPECT_EQ(handle, -1) << c.Name;
   }
   int handle = -1;
-  EXPECT_EQ(PosixHost().Create("nodir/x.fun", handle), 3);
-  EXPECT_EQ(PosixHost().Create("sub.prg", handle), 5);
+  EXPECT_EQ(PosixHost().OpenWrite("nodir/x.fun", handle), 3);
+  EXPECT_EQ(PosixHost().OpenWrite("sub.prg", handle), 5);
 }
 
 // Reads by offset leave the descriptor's own position alone and find nothing past the end;
@@ -255,17 +255,55 @@ TEST(PosixHostTest, BreakJustBeforeAWaitEndsItAtOnce) {
   ::close(fds[1]);
 }
 
-TEST(PosixHostTest, CreateEmptiesAnExistingFile) {
+// The file opened for writing keeps its bytes until it is emptied: the caller looks at it first.
+TEST(PosixHostTest, AFileOpenedForWritingIsEmptiedOnlyWhenAskedTo) {
   ScratchDir dir;
   ScratchDir::Put("MAIN.FUN", "an older report");
   int handle = -1;
-  ASSERT_EQ(PosixHost().Create("MAIN.FUN", handle), 0);
+  ASSERT_EQ(PosixHost().OpenWrite("MAIN.FUN", handle), 0);
+  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 15u);
+  FileIdentity opened, named;
+  ASSERT_TRUE(PosixHost().IdentifyHandle(handle, opened));
+  ASSERT_TRUE(PosixHost().IdentifyName("MAIN.FUN", named));
+  EXPECT_TRUE(SameFile(opened, named));
+  ASSERT_EQ(PosixHost().EmptyFile(handle), 0);
   EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 0u);
   size_t written = 0;
   EXPECT_EQ(PosixHost().Write(handle, "new", 3, written), 0);
   EXPECT_EQ(written, 3u);
   EXPECT_EQ(PosixHost().Close(handle), 0);
   EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 3u);
+}
+
+// A report into a pipe or FIFO that only this process reads would vanish there, or wait for
+// ever once the pipe is full; one that another handle only writes to is no such pipe.
+TEST(PosixHostTest, APipeThisProcessReads) {
+  ScratchDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_TRUE(PosixHost().ReadInThisProcess(ends[1])) << "its read end is open here";
+  ::close(ends[0]);
+  const int second = ::dup(ends[1]);
+  EXPECT_FALSE(PosixHost().ReadInThisProcess(ends[1])) << "written by two handles, read by none";
+  ::close(second);
+  ::close(ends[1]);
+
+  ASSERT_EQ(::mkfifo("pipe.fun", 0600), 0);
+  const int reader = ::open("pipe.fun", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int handle = -1;
+  ASSERT_EQ(PosixHost().OpenWrite("pipe.fun", handle), 0);
+  EXPECT_TRUE(PosixHost().ReadInThisProcess(handle)) << "a FIFO read here";
+  EXPECT_EQ(PosixHost().EmptyFile(handle), 0) << "a FIFO has nothing to empty";
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+  ::close(reader);
+
+  ScratchDir::Put("a.fun", "x");
+  const int file = ::open("a.fun", O_RDONLY);
+  ASSERT_EQ(PosixHost().OpenWrite("a.fun", handle), 0);
+  EXPECT_FALSE(PosixHost().ReadInThisProcess(handle)) << "an ordinary file read here";
+  EXPECT_EQ(PosixHost().Close(handle), 0);
+  ::close(file);
 }
 
 TEST(PosixHostTest, KindsOfHandle) {
@@ -287,7 +325,8 @@ TEST(PosixHostTest, KindsOfHandle) {
 
 TEST(PosixHostTest, WriteToAFullDeviceIs101) {
   int handle = -1;
-  ASSERT_EQ(PosixHost().Create("/dev/full", handle), 0);
+  ASSERT_EQ(PosixHost().OpenWrite("/dev/full", handle), 0);
+  EXPECT_EQ(PosixHost().EmptyFile(handle), 0) << "a device has nothing to empty";
   size_t written = 0;
   EXPECT_EQ(PosixHost().Write(handle, "abc", 3, written), 101);
   EXPECT_EQ(written, 0u);

@@ -189,12 +189,24 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
 }
 
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
+  OpenForWriting(rt, file, name);
+  if (rt.PendingResult == 0) EmptyOpenedFile(rt, file);
+}
+
+void EmptyOpenedFile(Runtime& rt, TextFile& file) {
+  if (file.Mode != FileMode::Writing || file.Standard) return;
+  CheckBreak(rt);  // before an old file of the name is emptied
+  const FailureNumber failure = rt.Platform->EmptyFile(file.Handle);
+  if (failure != 0) rt.PendingResult = failure;
+}
+
+void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name) {
   int handle = Host::StandardOutputHandle;
   bool standard = name.empty();
   if (!standard) {
-    CheckBreak(rt);  // before an old file of the name is emptied
-    FailureNumber failure = rt.Platform->Create(name, handle);
-    CheckBreak(rt);
+    CheckBreak(rt);  // nothing is created after a break
+    FailureNumber failure = rt.Platform->OpenWrite(name, handle);
+    CheckBreak(rt);  // an open that waits (a FIFO) comes back at a break
     if (failure != 0) {
       rt.PendingResult = failure;
       file.Mode = FileMode::Closed;

@@ -55,6 +55,12 @@ struct TextFile {
 void OpenForReading(Runtime& rt, TextFile& file, std::string_view name);
 // Creates the file or empties it; the empty name binds the file to the standard output.
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
+// The same in two steps, so that the caller can tell which file it got before anything of it
+// is lost: opens the file for writing or creates it, keeping what it holds; then empties it
+// (an ordinary file; a pipe, a device and the standard output keep theirs). A failure of
+// either is pending.
+void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name);
+void EmptyOpenedFile(Runtime& rt, TextFile& file);
 
 // Reads the current line into Dest, keeping at most Capacity characters, and moves to the
 // start of the next line; returns the number kept. A line ends at CR LF, at a CR alone or at

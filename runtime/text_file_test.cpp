@@ -494,9 +494,9 @@ TEST(TextFileWriteTest, RefusedWriteAndCloseRecordTheirNumbers) {
     WriteText(*bench.Rt, *bench.File, "abc");
     CloseFile(*bench.Rt, *bench.File);
     EXPECT_EQ(TakeResult(*bench.Rt), 160);
-    ASSERT_EQ(bench.Host->Calls.size(), 3u);
-    EXPECT_EQ(bench.Host->Calls[1].Kind, CallKind::Write);
-    EXPECT_EQ(bench.Host->Calls[1].Failure, 101);
+    ASSERT_EQ(bench.Host->Calls.size(), 4u) << "open, empty, write, close";
+    EXPECT_EQ(bench.Host->Calls[2].Kind, CallKind::Write);
+    EXPECT_EQ(bench.Host->Calls[2].Failure, 101);
   }
 }
 
@@ -578,6 +578,31 @@ TEST(TextFilePendingTest, NothingMovesWhileAFailureIsPending) {
   EXPECT_EQ(TakeResult(*bench.Rt), 7);
   EXPECT_EQ(ReadOneLine(*bench.Rt, *bench.File, 133), "line") << "nothing was consumed";
   EXPECT_EQ(bench.Host->Output, "");
+}
+
+// Opening for writing and emptying are two steps, so that the caller can look at the file it
+// got in between; a failed emptying leaves every byte, and the standard output is never
+// emptied.
+TEST(TextFileOpenTest, AFileOpenedForWritingKeepsItsBytesUntilEmptied) {
+  ScratchDir dir;
+  Bench bench;
+  const std::string path = dir.Put("old.txt", "old content");
+  OpenForWriting(*bench.Rt, *bench.File, path);
+  ASSERT_EQ(TakeResult(*bench.Rt), 0);
+  EXPECT_EQ(dir.Get("old.txt"), "old content");
+  FailCall(*bench.Host, CallKind::EmptyFile, 1, 5);
+  EmptyOpenedFile(*bench.Rt, *bench.File);
+  EXPECT_EQ(TakeResult(*bench.Rt), 5);
+  EXPECT_EQ(dir.Get("old.txt"), "old content");
+  EmptyOpenedFile(*bench.Rt, *bench.File);
+  EXPECT_EQ(TakeResult(*bench.Rt), 0);
+  EXPECT_EQ(dir.Get("old.txt"), "");
+  CloseFile(*bench.Rt, *bench.File);
+
+  OpenForWriting(*bench.Rt, *bench.File, "");
+  EmptyOpenedFile(*bench.Rt, *bench.File);
+  EXPECT_EQ(TakeResult(*bench.Rt), 0);
+  EXPECT_EQ(bench.Host->Counts[static_cast<int>(CallKind::EmptyFile)], 2u);
 }
 
 TEST(TextFileOpenTest, CreateEmptiesAnExistingFileAndClassesIt) {

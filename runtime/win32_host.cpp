@@ -1,6 +1,7 @@
 // The host layer on Windows: the file services, the "*.EXT" search, memory figures and the
 // keyboard break through the Win32 interface. The system's error codes become the failure
-// numbers of every host (runtime/win32_failures.h).
+// numbers of every host (runtime/win32_failures.h); names reach the system through its wide
+// functions only, from the OEM bytes and escapes the tool carries (runtime/win32_names.h).
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -16,6 +17,7 @@
 #include "runtime/name_match.h"
 #include "runtime/system_host.h"
 #include "runtime/win32_failures.h"
+#include "runtime/win32_names.h"
 
 // The failure numbers are worked out without this header; its codes must be theirs.
 static_assert(WindowsError::InvalidFunction == ERROR_INVALID_FUNCTION);
@@ -52,6 +54,8 @@ static_assert(WindowsError::DiskQuotaExceeded == ERROR_DISK_QUOTA_EXCEEDED);
 #endif
 static_assert(WindowsError::NotEnoughQuota == ERROR_NOT_ENOUGH_QUOTA);
 static_assert(WindowsError::CantResolveFilename == ERROR_CANT_RESOLVE_FILENAME);
+// The system's wide text is UTF-16, which the names' escapes are made of.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 namespace {
 
@@ -78,32 +82,59 @@ void AddHandler() {
   HandlerAdded = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
 }
 
-bool ToPath(std::string_view name, char (&path)[MAX_PATH]) {
-  if (name.size() >= sizeof path || name.find('\0') != std::string_view::npos) return false;
-  std::memcpy(path, name.data(), name.size());
-  path[name.size()] = '\0';
-  return true;
+// The OEM code page's side of the names' escapes. UTF-8, which a system may have as its OEM
+// code page, takes neither the flag against best-fit forms nor the question whether the
+// default character was used: it spells every character but an unpaired surrogate, which
+// WC_ERR_INVALID_CHARS makes a failure.
+size_t SpellInOem(const char16_t* units, size_t count, char* bytes, size_t room) {
+  static const bool utf8 = GetOEMCP() == CP_UTF8;
+  BOOL usedDefault = FALSE;
+  // One character takes four bytes at most in any code page; the room asked for stays an int.
+  const int n = WideCharToMultiByte(CP_OEMCP, utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
+                                    reinterpret_cast<const wchar_t*>(units),
+                                    static_cast<int>(count), bytes,
+                                    static_cast<int>(room < 16 ? room : 16), nullptr,
+                                    utf8 ? nullptr : &usedDefault);
+  return n <= 0 || usedDefault ? 0 : static_cast<size_t>(n);
 }
+
+size_t ReadFromOem(const char* bytes, size_t size, char16_t* units, size_t room) {
+  if (room == 0 || size > MaxNameLength) return NoName;
+  const int n = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size),
+                                    reinterpret_cast<wchar_t*>(units),
+                                    static_cast<int>(room < MaxNameLength ? room : MaxNameLength));
+  return n <= 0 ? NoName : static_cast<size_t>(n);
+}
+
+constexpr CodePage Oem{SpellInOem, ReadFromOem};
 
 // Room for the long form of the longest name the run keeps with the current directory before
 // it; the system's own limit for a path in that form is 32,767 characters.
 constexpr DWORD WidePathRoom = 8192;
 
-// A name of MAX_PATH characters or more in the system's long form, "\\?\" and the full path
-// (or "\\?\UNC\" and a network path), which the wide file functions take. The name is in the
-// OEM code page, as every name the tool takes.
-bool ToLongPath(std::string_view name, wchar_t (&path)[WidePathRoom]) {
-  if (name.find('\0') != std::string_view::npos || name.size() > ReportNameText::Capacity)
-    return false;
-  wchar_t wide[ReportNameText::Capacity + 1];
-  const int n = MultiByteToWideChar(CP_OEMCP, 0, name.data(), static_cast<int>(name.size()),
-                                    wide, ReportNameText::Capacity);
-  if (n <= 0) return false;
-  wide[n] = L'\0';
+// A name as the wide file functions take it, into Path: below MAX_PATH characters as the
+// system has always taken it (relative to the current directory, trailing dots and spaces
+// dropped), at or above it in the system's long form, "\\?\" and the full path (or
+// "\\?\UNC\" and a network path). False for a name that no file has: one holding a NUL, one
+// whose bytes are no text of the code page, and one of 4,096 bytes or more, which a POSIX
+// system refuses as well, so that a name cut to the longest the run keeps never opens a
+// shorter one (the system drops the trailing spaces of a list entry cut so).
+bool ToWidePath(std::string_view name, wchar_t (&path)[WidePathRoom]) {
+  if (name.size() >= MaxNameLength || name.find('\0') != std::string_view::npos) return false;
+  char16_t wide[MaxNameLength];
+  const size_t n = DecodeName(name, Oem, wide, MaxNameLength - 1);
+  if (n == NoName) return false;
+  if (n < MAX_PATH) {
+    std::memcpy(path, wide, n * sizeof(wchar_t));
+    path[n] = L'\0';
+    return true;
+  }
+  wide[n] = u'\0';
   // The full path goes after room for the longest prefix, "\\?\UNC".
   constexpr DWORD Room = 7;
   wchar_t* const full = path + Room;
-  const DWORD length = GetFullPathNameW(wide, WidePathRoom - Room, full, nullptr);
+  const DWORD length =
+      GetFullPathNameW(reinterpret_cast<const wchar_t*>(wide), WidePathRoom - Room, full, nullptr);
   if (length == 0 || length >= WidePathRoom - Room) return false;
   const bool network = full[0] == L'\\' && full[1] == L'\\';
   if (network && (full[2] == L'?' || full[2] == L'.')) {  // in a long or device form already
@@ -119,25 +150,17 @@ bool ToLongPath(std::string_view name, wchar_t (&path)[WidePathRoom]) {
   return true;
 }
 
-// CreateFile for a name of any length the run keeps: a short name as the system has always
-// taken it (trailing dots and spaces dropped, the OEM code page), a long one in the long form.
+// CreateFileW for a name of any length the run keeps. Error is the system's last error, also
+// after a success (ERROR_ALREADY_EXISTS when OPEN_ALWAYS found the file).
 HANDLE OpenByName(std::string_view name, DWORD access, DWORD share, DWORD disposition,
                   DWORD flags, DWORD& error) {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  bool named = false;
-  if (name.size() < MAX_PATH) {
-    char path[MAX_PATH];
-    named = ToPath(name, path);
-    if (named) h = CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
-  } else {
-    wchar_t longPath[WidePathRoom];
-    named = ToLongPath(name, longPath);
-    if (named) h = CreateFileW(longPath, access, share, nullptr, disposition, flags, nullptr);
-  }
-  if (!named)
+  wchar_t path[WidePathRoom];
+  if (!ToWidePath(name, path)) {
     error = ERROR_PATH_NOT_FOUND;
-  else
-    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
+  error = GetLastError();
   return h;
 }
 
@@ -213,12 +236,30 @@ struct Win32HostImpl final : Host {
     return Keep(h, handle);
   }
 
-  FailureNumber Create(std::string_view name, int& handle) override {
+  FailureNumber OpenWrite(std::string_view name, int& handle) override {
     DWORD error = 0;
-    HANDLE h = OpenByName(name, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, error);
+    HANDLE h = OpenByName(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, error);
     if (h == INVALID_HANDLE_VALUE) return WindowsOpenFailure(error);
+    // An existing hidden or system file is refused, as the system's own creation of a file
+    // with ordinary attributes over it refuses it (CREATE_ALWAYS): access denied. Told from
+    // the handle, whose file is the one that would be written.
+    FILE_BASIC_INFO basic;
+    if (error == ERROR_ALREADY_EXISTS && GetFileType(h) == FILE_TYPE_DISK &&
+        GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+      CloseHandle(h);
+      return WindowsOpenFailure(ERROR_ACCESS_DENIED);
+    }
     return Keep(h, handle);
+  }
+
+  FailureNumber EmptyFile(int handle) override {
+    HANDLE h = Get(handle);
+    if (GetFileType(h) != FILE_TYPE_DISK) return 0;
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return 0;
+    return WindowsOpenFailure(GetLastError());
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {
@@ -294,7 +335,27 @@ struct Win32HostImpl final : Host {
 
   bool IsRegularFile(int handle) override { return GetFileType(Get(handle)) == FILE_TYPE_DISK; }
 
+  // A disk file's identity, the same for a file opened by name and a standard handle: the
+  // 128-bit id of FileIdInfo first, the older call's 64-bit index where that is not known (on
+  // systems before Windows 8, and on file systems without such ids), in this order for every
+  // handle. The id's high half is folded into the low one: exact on NTFS, whose high half is
+  // 0, and where two ids fold alike a report is only refused. The volume is the low 32 bits of
+  // its serial number, which is all the older call gives, so that the two calls agree on the
+  // same volume. Wine gives a standard handle the volume serial 0, which SameFile takes as a
+  // volume it could not tell. Pipes and devices are not identified: what is written into one
+  // is written over no file, and under Wine a pipe's number could be taken for a file's.
   static bool IdentityOf(HANDLE h, FileIdentity& identity) {
+    if (GetFileType(h) != FILE_TYPE_DISK) return false;
+    FILE_ID_INFO id;
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
+      uint64_t low = 0, high = 0;
+      static_assert(sizeof id.FileId.Identifier == 2 * sizeof low);
+      std::memcpy(&low, id.FileId.Identifier, sizeof low);
+      std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+      identity.Device = id.VolumeSerialNumber & 0xFFFFFFFFu;
+      identity.Inode = low ^ high;
+      return true;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return false;
     identity.Device = info.dwVolumeSerialNumber;
@@ -324,13 +385,26 @@ struct Win32HostImpl final : Host {
     return known;
   }
 
+  // A pipe of the process's own has no name here that the report could be given.
+  bool ReadInThisProcess(int) override { return false; }
+
+  std::string_view ShownName(std::string_view name, char* shown) override {
+    if (name.find(NameEscape) == std::string_view::npos) return name;
+    return std::string_view(shown, ShownNameInto(name, shown));
+  }
+
   // The system's own search yields hidden and system files and directories as well. It also
   // matches a pattern against the short 8.3 names, so that "*.PRG" would find "A.PRGX": only
-  // names that match the pattern themselves are kept, as on every host.
-  bool Matching(DirSearch& search, const WIN32_FIND_DATAA& found) {
-    if (IsDotEntry(found.cFileName) || !MatchesPattern(found.cFileName, search.Pattern.View()))
-      return false;
-    search.Name = CutTo<255>(found.cFileName);  // MAX_PATH holds at most 259
+  // names that match the pattern themselves are kept, as on every host, compared in UTF-16 as
+  // the system has them. Each is kept in the form the tool carries names in, escapes and all,
+  // so that it opens as itself.
+  static bool Matching(DirSearch& search, const WIN32_FIND_DATAW& found,
+                       std::u16string_view pattern) {
+    const std::u16string_view name(reinterpret_cast<const char16_t*>(found.cFileName));
+    if (IsDotEntryOf(name) || !MatchesPatternOf(name, pattern)) return false;
+    const size_t length = EncodeName(name, Oem, search.Name.Chars, NameText::Capacity);
+    if (length == NoName) return false;  // never, for a name of at most MAX_PATH characters
+    search.Name.Length = static_cast<NameText::LengthType>(length);
     search.Found = true;
     return true;
   }
@@ -350,28 +424,37 @@ struct Win32HostImpl final : Host {
                : WindowsReadFailure(error);
   }
 
-  FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
-    EndSearch(search);
-    search.Pattern = CutTo<MaxNameLength>(NamePattern(pattern, "\\/:"));
-    char path[MAX_PATH];
-    if (!ToPath(pattern, path)) return 0;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(path, &found);
-    if (h == INVALID_HANDLE_VALUE) return SearchEnded(GetLastError());
-    search.Handle = h;
-    return Matching(search, found) ? 0 : FindNext(search);
-  }
-
-  FailureNumber FindNext(DirSearch& search) override {
+  // The next match of the search, after the one found last.
+  static FailureNumber Scan(DirSearch& search) {
     search.Found = false;
     if (search.Handle == nullptr) return 0;
-    WIN32_FIND_DATAA found;
-    while (FindNextFileA(static_cast<HANDLE>(search.Handle), &found))
-      if (Matching(search, found)) return 0;
-    FailureNumber failure = SearchEnded(GetLastError());
+    char16_t pattern[MaxNameLength];
+    const size_t length = DecodeName(search.Pattern.View(), Oem, pattern, MaxNameLength);
+    WIN32_FIND_DATAW found;
+    while (length != NoName && FindNextFileW(static_cast<HANDLE>(search.Handle), &found))
+      if (Matching(search, found, std::u16string_view(pattern, length))) return 0;
+    FailureNumber failure = length == NoName ? 0 : SearchEnded(GetLastError());
     EndSearch(search);
     return failure;
   }
+
+  // The pattern is opened as every name is, in the long form when it is long.
+  FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override {
+    EndSearch(search);
+    search.Pattern = CutTo<MaxNameLength>(NamePattern(pattern, "\\/:"));
+    wchar_t path[WidePathRoom];
+    if (!ToWidePath(pattern, path)) return 0;  // a name no file has matches nothing
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(path, &found);
+    if (h == INVALID_HANDLE_VALUE) return SearchEnded(GetLastError());
+    search.Handle = h;
+    char16_t wide[MaxNameLength];
+    const size_t length = DecodeName(search.Pattern.View(), Oem, wide, MaxNameLength);
+    if (length != NoName && Matching(search, found, std::u16string_view(wide, length))) return 0;
+    return Scan(search);
+  }
+
+  FailureNumber FindNext(DirSearch& search) override { return Scan(search); }
 
   // The command interpreter hands a pattern over as it was typed.
   bool ExpandsWildcards() override { return true; }
@@ -380,17 +463,8 @@ struct Win32HostImpl final : Host {
   bool IsRegularName(std::string_view name) override {
     if (name.empty() || IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    BOOL found = FALSE;
-    char path[MAX_PATH];
-    if (name.size() < MAX_PATH) {
-      if (!ToPath(name, path)) return false;
-      found = GetFileAttributesExA(path, GetFileExInfoStandard, &data);
-    } else {
-      wchar_t longPath[WidePathRoom];
-      if (!ToLongPath(name, longPath)) return false;
-      found = GetFileAttributesExW(longPath, GetFileExInfoStandard, &data);
-    }
-    return found &&
+    wchar_t path[WidePathRoom];
+    return ToWidePath(name, path) && GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
            (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   }
 
@@ -459,8 +533,6 @@ struct Win32HostImpl final : Host {
   void InstallHandlers() override {
     // A failing device answers at once instead of asking the user what to do.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    // Names in list files and on the command line come from DOS-era tools: the OEM code page.
-    SetFileApisToOEM();
     // The run's own thread, which the break's handler cuts short in a wait.
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &RunThread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
@@ -489,18 +561,18 @@ Host& SystemHost() {
 
 // The file services take names in the OEM code page (the DOS character set, in which the tool
 // also folds letter case), so the arguments are taken from the wide command line and converted
-// to it rather than read from the C runtime's ANSI argv. Each is converted whole, however long:
-// the run keeps names whole up to the longest it keeps.
+// to it rather than read from the C runtime's ANSI argv. Each is converted whole, however long
+// (the run keeps names whole up to the longest it keeps), and without loss: a character that
+// the code page cannot spell goes as an escape, where its best-fit form would name another
+// file ("l.prg" for the name of U+0142, the l with stroke, and ".prg").
 namespace {
 
-// Wide text in the OEM code page, or false when it cannot be converted.
-bool ToOem(const wchar_t* wide, std::string& text) {
-  const int size = WideCharToMultiByte(CP_OEMCP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return false;
-  text.assign(static_cast<size_t>(size), '\0');
-  if (WideCharToMultiByte(CP_OEMCP, 0, wide, -1, text.data(), size, nullptr, nullptr) != size)
-    return false;
-  text.pop_back();  // the converted terminator
+bool ToName(const wchar_t* wide, std::string& text) {
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(wide));
+  text.assign(units.size() * MaxBytesPerUnit, '\0');
+  const size_t length = EncodeName(units, Oem, text.data(), text.size());
+  if (length == NoName) return false;
+  text.resize(length);
   return true;
 }
 
@@ -518,7 +590,7 @@ std::span<const char* const> CommandArguments(int argc, char** argv) {
   texts.resize(count > 1 ? static_cast<size_t>(count - 1) : 0);
   for (int i = 1; i < count; ++i) {
     // Not convertible: the C runtime's own reading of the argument rather than none at all.
-    if (!ToOem(wide[i], texts[static_cast<size_t>(i - 1)]))
+    if (!ToName(wide[i], texts[static_cast<size_t>(i - 1)]))
       texts[static_cast<size_t>(i - 1)] = i < argc ? argv[i] : "";
   }
   LocalFree(wide);
@@ -536,6 +608,6 @@ const char* EnvironmentName(const char* variable) {
   if (size == 0) return nullptr;
   std::wstring wide(size, L'\0');
   if (GetEnvironmentVariableW(name, wide.data(), size) != size - 1) return nullptr;
-  if (!ToOem(wide.c_str(), value)) return nullptr;
+  if (!ToName(wide.c_str(), value)) return nullptr;
   return value.c_str();
 }

@@ -38,7 +38,8 @@ inline void PrintLine(RunState& run, std::string_view first, std::string_view se
 // "Could not open NAME" and "Program Aborted": a source, a list or the report that the run
 // cannot open ends it.
 [[noreturn]] inline void StopCouldNotOpen(RunState& run, std::string_view name) {
-  PrintLine(run, ConsoleText::CouldNotOpen, name);
+  char shown[ReportNameText::Capacity];
+  PrintLine(run, ConsoleText::CouldNotOpen, run.Rt.Platform->ShownName(name, shown));
   PrintLine(run, ConsoleText::Aborted);
   StopProgram(run.Rt, StatusRefused);
 }

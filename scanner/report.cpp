@@ -164,10 +164,36 @@ bool NextPiece(ReportText& text, RunState& run, Piece& piece) {
   return true;
 }
 
+// A report opened already is closed as it stands: nothing has been written into it, and a
+// failure of the close could only have lost what it never held.
+void CloseUnwritten(RunState& run) {
+  if (run.ReportFile.Mode == FileMode::Closed) return;
+  CloseFile(run.Rt, run.ReportFile);
+  TakeResult(run.Rt);
+}
+
 [[noreturn]] void Refuse(RunState& run, std::string_view why) {
-  PrintLine(run, ConsoleText::ReportFile, run.ReportName, why);
+  CloseUnwritten(run);
+  char shown[ReportNameText::Capacity];
+  PrintLine(run, ConsoleText::ReportFile, run.Rt.Platform->ShownName(run.ReportName, shown), why);
   PrintLine(run, ConsoleText::Aborted);
   StopProgram(run.Rt, StatusRefused);
+}
+
+[[noreturn]] void CouldNotCreate(RunState& run) {
+  CloseUnwritten(run);
+  StopCouldNotOpen(run, run.ReportName);
+}
+
+// Refuses a report that would be File: one of the files the run read, or the console's.
+void RefuseIfRead(RunState& run, const FileIdentity& file) {
+  if (WasRead(run.Inputs, file)) Refuse(run, ConsoleText::IsASource);
+  // A console redirected into the report's file: each would be written over the other.
+  Host& host = *run.Rt.Platform;
+  FileIdentity console;
+  if (host.IsRegularFile(Host::StandardOutputHandle) &&
+      host.IdentifyHandle(Host::StandardOutputHandle, console) && SameFile(file, console))
+    Refuse(run, ConsoleText::IsTheConsole);
 }
 
 }  // namespace
@@ -181,19 +207,22 @@ void FixReportName(RunState& run) {
 
 void WriteReport(RunState& run) {
   Runtime& rt = run.Rt;
+  Host& host = *rt.Platform;
   // Decided now, against every file the run read: a source may have come to bear the report's
-  // name only while the run went on.
-  FileIdentity now;
-  const bool exists = rt.Platform->IdentifyName(run.ReportName, now);
-  if (exists && WasRead(run.Inputs, now)) Refuse(run, ConsoleText::IsASource);
-  // A console redirected into the report's file: each would be written over the other.
-  FileIdentity console;
-  if (exists && rt.Platform->IsRegularFile(Host::StandardOutputHandle) &&
-      rt.Platform->IdentifyHandle(Host::StandardOutputHandle, console) && SameFile(now, console))
-    Refuse(run, ConsoleText::IsTheConsole);
-
-  CreateForWriting(rt, run.ReportFile, run.ReportName);
-  if (TakeResult(rt) != 0) StopCouldNotOpen(run, run.ReportName);
+  // name only while the run went on. First by the name, before anything is opened, so that a
+  // FIFO the run read is never opened for writing and waited on.
+  FileIdentity file;
+  if (host.IdentifyName(run.ReportName, file)) RefuseIfRead(run, file);
+  // Then on the file opened, which the name may have come to mean only since: it keeps every
+  // byte until it is known to be none of them.
+  OpenForWriting(rt, run.ReportFile, run.ReportName);
+  if (TakeResult(rt) != 0) CouldNotCreate(run);
+  if (host.IdentifyHandle(run.ReportFile.Handle, file)) RefuseIfRead(run, file);
+  // A pipe that this process reads as well: the report would come back to it alone, which
+  // never reads it, and would wait there for ever once it filled the pipe.
+  if (host.ReadInThisProcess(run.ReportFile.Handle)) CouldNotCreate(run);
+  EmptyOpenedFile(rt, run.ReportFile);
+  if (TakeResult(rt) != 0) CouldNotCreate(run);
   run.ReportCreated = true;
 
   TextFile& report = run.ReportFile;

@@ -19,10 +19,10 @@ void StopOnNameStep(RunState& run, const NameStep& step) {
 // What opening a source shows: its display name, the counts started, the progress prefix; the
 // file is one the run read.
 void BeginSource(RunState& run) {
-  // LowerCaseText, for a name of any length: the display name is as whole as the name.
-  NameText& display = run.DisplayName;
-  display.Length = run.SourceName.Length;
-  LowerCaseInto(run.SourceName.Chars, run.SourceName.Length, display.Chars);
+  NameText& display = run.DisplayName;  // LowerCaseText of the shown name, of any length
+  const std::string_view shown = run.Rt.Platform->ShownName(run.SourceName, display.Chars);
+  display.Length = static_cast<NameText::LengthType>(shown.size());
+  LowerCaseInto(shown.data(), shown.size(), display.Chars);
   if (!display.Empty() && display.Chars[0] >= 'a' && display.Chars[0] <= 'z')
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;

@@ -524,7 +524,7 @@ TEST_F(RunDriverTest, InjectedCreateFailures) {
   for (const RunConfig* config : Configs())
     for (bool device : {true, false})
       for (FailureNumber failure : {2, 3, 4, 5}) {
-        Plan plan{device, ReferenceCap, SIZE_MAX, Planned(CallKind::Create, failure)};
+        Plan plan{device, ReferenceCap, SIZE_MAX, Planned(CallKind::OpenWrite, failure)};
         points += Sweep(*config, plan, [&](const Outcome& outcome, uint32_t n) {
           EXPECT_EQ(n, 1u) << "the report is the one file created";
           EXPECT_EQ(outcome.Status, 1);
@@ -532,7 +532,7 @@ TEST_F(RunDriverTest, InjectedCreateFailures) {
                                          config->ReportName + "\r\n" + Aborted);
         });
       }
-  Tell("Create", points);
+  Tell("OpenWrite", points);
 }
 
 TEST_F(RunDriverTest, InjectedReadFailures) {
@@ -595,7 +595,7 @@ TEST_F(RunDriverTest, InjectedCloseFailures) {
           const HostCall* closed = InjectedCall(outcome);
           ASSERT_NE(closed, nullptr);
           for (const HostCall& call : outcome.Calls)
-            if (call.Kind == CallKind::Create && call.Handle == closed->Handle) {
+            if (call.Kind == CallKind::OpenWrite && call.Handle == closed->Handle) {
               EXPECT_EQ(outcome.Report, config->Report());
             }
         });

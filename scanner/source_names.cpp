@@ -108,7 +108,10 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           openedList = true;
           break;
         }
-        if (names.ExpandsWildcards && IsWildcard(name.View())) {
+        // Only the last part of a pattern may hold a wildcard, as the system's search takes
+        // it; one with a wildcard in a folder is a name no file has: it fails to open.
+        if (names.ExpandsWildcards && IsWildcard(name.View()) &&
+            !IsWildcard(FolderOf(name.View()))) {
           names.Folder = CutTo<MaxNameLength>(FolderOf(name.View()));
           const FailureNumber failure = rt.Platform->FindFirst(name.View(), names.Search);
           names.SearchBegun = true;

@@ -101,6 +101,9 @@ TEST_F(SourceNamesTest, Arguments) {
       {"a pattern that matches nothing is its own name", {"*.NONE", "NODIR/*.PRG"}, true,
        {"*.NONE", "NODIR/*.PRG"}},
       {"a list's entries are names, not patterns", {"@L.LST"}, true, {"B.prg", "SUB/C.PRG"}},
+      // The system's search takes a wildcard in the last part only.
+      {"a wildcard in a folder is its own name", {"S*/*.PRG", "?UB/C.PRG"}, true,
+       {"S*/*.PRG", "?UB/C.PRG"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

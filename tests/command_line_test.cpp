@@ -15,7 +15,6 @@
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
-#include "tests/windows_skip.h"
 
 namespace {
 
@@ -141,7 +140,6 @@ TEST(CommandLineTest, TheReportWhereTheEnvironmentPutsIt) {
 }
 
 TEST(CommandLineTest, TheReportIsNotTheConsole) {
-  if (ToolIsWindows()) GTEST_SKIP() << WineCannotIdentifyStandardOutput;
   Sandbox box;
   WriteSources(box);
   RunResult run = RunTool(

@@ -2,9 +2,14 @@
 // must not be written, and numbers beyond the old 16-bit and five-digit limits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -175,7 +180,6 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
     std::string console;  // after the banner and the capacity line, up to the refusal
     std::string report;
     std::string stdinFile;  // a sandbox file as standard input, or empty
-    const char* onWindows = nullptr;  // why the case is left out there
   };
   const std::string long33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
   const Case cases[] = {
@@ -183,11 +187,10 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
       {"the list file", {"@A.FUN"}, Progress("A.prg", 1), "A.FUN", ""},
       {"a later source", {"@L.LST"}, Progress("A.prg", 1) + Progress("A.fun", 1), "A.FUN", ""},
       {"a hard link to the source", {"LINKED.PRG"}, Progress("Linked.prg", 1), "LINKED.FUN", ""},
-      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN",
-       WineCannotIdentifyStandardInput},
+      {"the standard input", {""}, Progress("", 1), ".FUN", ".FUN"},
+      {"the list on the standard input", {"@"}, Progress("A.prg", 1), "A.FUN", "A.FUN"},
   };
   for (const Case& c : cases) {
-    if (SkipCaseOnWindows(c.what, c.onWindows)) continue;
     SCOPED_TRACE(c.what);
     Sandbox box;
     const std::string keep = DosText({"FUNCTION Keep"});
@@ -217,7 +220,6 @@ TEST(ReportTest, RefusedWhenItWouldOverwriteAnInput) {
 // over the console. The run refuses, as it does for a source, and the console file keeps the
 // console.
 TEST(ReportTest, RefusedWhenItIsTheConsoleOutput) {
-  if (ToolIsWindows()) GTEST_SKIP() << WineCannotIdentifyStandardOutput;
   struct Case {
     const char* What;
     std::string Output;  // the file the standard output goes to
@@ -241,6 +243,80 @@ TEST(ReportTest, RefusedWhenItIsTheConsoleOutput) {
     EXPECT_EQ(MaskCapacity(ReadFile(box, c.Output)), console);
     EXPECT_EQ(MaskCapacity(ReadFile(box, "MAIN.FUN")), console) << "one file, the console's";
     EXPECT_EQ(ListDir(box), (std::vector<std::string>{"LINK.TXT", "MAIN.FUN", "MAIN.PRG"}));
+  }
+}
+
+// The descriptors of the tool's own wake-up pipe, both ends, which it opens at its start: seen
+// while it waits for its list on a pipe. It is the one pipe the tool makes non-blocking.
+std::vector<int> OwnPipeOfTheTool() {
+  Sandbox box;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  Child child = Launch(box, WithArgs({"@"}).InputFromFd(ends[0]));
+  ::close(ends[0]);
+  std::vector<int> found;
+  if (WaitUntilBlocked(child, std::chrono::seconds(10))) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(child.Pid);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc / "fd", error)) {
+      const int fd = std::stoi(entry.path().filename().string());
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      std::ifstream info(proc / "fdinfo" / entry.path().filename());
+      std::string word;
+      unsigned long flags = 0;
+      while (info >> word)
+        if (word == "flags:" && info >> word) flags = std::stoul(word, nullptr, 8);
+      if (fd > 2 && target.starts_with("pipe:") && (flags & O_NONBLOCK) != 0) found.push_back(fd);
+    }
+  }
+  ::kill(child.Pid, SIGKILL);
+  Finish(child);
+  ::close(ends[1]);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// TOLVARN_REPORT naming a pipe that the tool itself reads (its own wake-up pipe through
+// /proc/self/fd, the standard input when that is a pipe): the report would come back to the
+// tool alone, which never reads it, so a small one would vanish and one larger than the pipe
+// holds would wait for ever. Each is refused at once. The pipe of the standard output goes to
+// whoever reads it, and takes the report.
+TEST(ReportTest, APipeTheToolItselfReadsIsRefused) {
+  if (ToolIsWindows())
+    GTEST_SKIP() << "Windows gives the pipes of a process no name that the report could be given";
+  const std::vector<int> own = OwnPipeOfTheTool();
+  ASSERT_EQ(own.size(), 2u) << "the two ends of the tool's own pipe";
+  // A report of some 140 KB, more than a pipe holds.
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "PROC P" + std::to_string(i) + "\r\n";
+  struct Case {
+    std::string Report;
+    InputFrom Input;
+  };
+  const Case cases[] = {
+      {"/proc/self/fd/" + std::to_string(own[0]), InputFrom::Null},
+      {"/proc/self/fd/" + std::to_string(own[1]), InputFrom::Null},
+      {"/dev/stdin", InputFrom::Bytes},
+      {"/dev/stdout", InputFrom::Null},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Report);
+    Sandbox box;
+    WriteFile(box, "MANY.PRG", source);
+    RunOptions options = WithArgs({"MANY.PRG"})
+                             .WithEnvironment("TOLVARN_REPORT=" + c.Report)
+                             .WithTimeout(std::chrono::seconds(15));
+    if (c.Input == InputFrom::Bytes) options.FeedInput("");
+    const RunResult run = RunTool(box, options);
+    EXPECT_FALSE(run.TimedOut);
+    const std::string read = Head() + Progress("Many.prg", 3000);
+    if (c.Report == "/dev/stdout") {
+      EXPECT_EQ(run.ExitCode, 0);
+      EXPECT_NE(run.Out.find(ReportLine("P2999", "Many.prg", 3000, 'P')), std::string::npos);
+    } else {
+      ExpectRun(run, read + Aborted(c.Report), 1);
+    }
+    EXPECT_EQ(ListDir(box), std::vector<std::string>{"MANY.PRG"});
   }
 }
 

@@ -52,7 +52,10 @@ const CallErrors Table[] = {
     {"lseek", {"EINVAL"}},
     {"fsync", {"EIO", "ENOSPC"}},
     {"fdatasync", {"EIO", "ENOSPC"}},
-    {"ftruncate", {"EIO"}},
+    // The report is emptied once it is known to be none of the run's files: EINTR when a
+    // signal cuts the wait for the file system short, EPERM for a file sealed against
+    // shrinking (a memory file handed to the tool by its caller).
+    {"ftruncate", {"EIO", "EINTR", "EPERM"}},
     {"getrandom", {"EAGAIN"}},
     {"nanosleep", {"EINTR"}},
     {"clock_nanosleep", {"EINTR"}},

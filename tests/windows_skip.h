@@ -25,10 +25,6 @@ inline constexpr const char* BackslashSeparatesDirectoriesOnWindows =
     "on Windows the backslash separates directories, so no file name holds one";
 inline constexpr const char* WineFillsClosedStandardDescriptors =
     "wine opens files of its own into closed descriptors 0 and 1 before the program starts";
-inline constexpr const char* WineCannotIdentifyStandardInput =
-    "wine cannot identify an inherited standard input handle as a file";
-inline constexpr const char* WineCannotIdentifyStandardOutput =
-    "wine cannot identify an inherited standard output handle as a file";
 
 // True, with a note in the test's output, when the tool under test is the Windows build and
 // Reason is given: the caller then leaves out the case named What.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -91,6 +93,99 @@ TEST(WindowsTest, ReportNamedLikeASourceInAnotherCaseIsRefused) {
   EXPECT_EQ(ReadFile(box, "A.FUN"), source);
 }
 
+// Every name the system lists opens as itself, whatever the OEM code page can spell: with
+// "l.prg" beside a name that best-fit conversion would spell so (an l with a stroke), each is
+// read once, and a name the code page has no letter for shows that letter as "?". Wine maps
+// the UTF-8 names of this host to those wide names in a UTF-8 locale.
+TEST(WindowsTest, EveryNameOpensAsItself) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
+  const std::string stroke = "\xC5\x82";  // U+0142 in UTF-8, which code page 437 lacks
+  const std::string acute = "\xC3\x9A";   // U+00DA likewise
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    std::string Report;                  // TOLVARN_REPORT, or empty
+    bool Plain = true;                   // l.prg is there
+    std::vector<std::string> Shown = {};  // the progress lines, in any order
+    std::string Console = {};            // or the whole console after the banner
+    std::string ReportFile = {};         // a report to look at, on this host's side
+  };
+  const Case cases[] = {
+      {"a wildcard", {"*.prg"}, "", true, {Progress("L.prg", 1), Progress("?.prg", 2),
+                                            Progress("?ltimas.prg", 3)}},
+      {"the search", {}, "", true, {Progress("L.prg", 1), Progress("?.prg", 2),
+                                    Progress("?ltimas.prg", 3)}},
+      {"a wildcard without the best-fit name", {"*.prg"}, "", false,
+       {Progress("?.prg", 2), Progress("?ltimas.prg", 3)}},
+      {"the argument", {stroke + ".prg"}, "", true, {},
+       Progress("?.prg", 2) + Totals(2, 2), stroke + ".FUN"},
+      {"the report's name", {"l.prg"}, stroke + ".FUN", true, {},
+       Progress("L.prg", 1) + Totals(1, 1), stroke + ".FUN"},
+      {"a name no file has", {"\xC5\x84.prg"}, "", true, {}, Aborted("?.prg")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Sandbox box;
+    if (c.Plain) WriteFile(box, "l.prg", DosText({"FUNCTION Plain"}));
+    WriteFile(box, stroke + ".prg", DosText({"FUNCTION Stroke", "PROC Second"}));
+    WriteFile(box, acute + "ltimas.prg", DosText({"* one", "* two", "PROC Last"}));
+    RunOptions options = WithArgs(c.Args).WithEnvironment("LC_ALL=C.UTF-8");
+    if (!c.Report.empty()) options.WithEnvironment("TOLVARN_REPORT=" + c.Report);
+    const RunResult run = RunTool(box, options);
+    if (c.Shown.empty()) {
+      ExpectRun(run, Head() + c.Console, c.Console.ends_with("Aborted\r\n") ? 1 : 0);
+    } else {
+      EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out);
+      std::vector<std::string> lines = SplitLines(MaskCapacity(run.Out));
+      ASSERT_EQ(lines.size(), 2 + c.Shown.size() + 2) << Shown(run.Out);
+      std::vector<std::string> shown(lines.begin() + 2, lines.end() - 2), expected = c.Shown;
+      std::sort(shown.begin(), shown.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(shown, expected) << "each name read once, as itself";
+    }
+    if (!c.ReportFile.empty()) {
+      EXPECT_FALSE(Exists(box, "l.FUN"));
+      const std::string report = ReadFile(box, c.ReportFile);
+      EXPECT_EQ(report, c.Args[0] == "l.prg"
+                            ? ReportOf({ReportLine("Plain", "L.prg", 1, 'F')})
+                            : ReportOf({ReportLine("Second", "?.prg", 2, 'P'),
+                                        ReportLine("Stroke", "?.prg", 1, 'F')}));
+    }
+  }
+}
+
+// A pattern opens as every name does: one of 260 characters or more in the system's long form.
+TEST(WindowsTest, APatternOfAnyLength) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
+  std::string folder;
+  for (char c : {'a', 'b', 'c', 'd'}) folder += (folder.empty() ? "" : "/") + std::string(60, c);
+  const std::string name = std::string(52, 'S') + ".PRG";
+  Sandbox box;
+  MakeDirs(box, folder);
+  WriteFile(box, folder + "/" + name, DosText({"FUNCTION Deep"}));
+  std::string pattern = folder + "/" + std::string(51, 'S') + "*.PRG";
+  std::replace(pattern.begin(), pattern.end(), '/', '\\');
+  ASSERT_EQ(pattern.size(), 300u);
+  const std::string found = pattern.substr(0, pattern.rfind('\\') + 1) + name;
+  ExpectRun(RunTool(box, WithArgs({pattern})),
+            Head() + Progress(DisplayOf(found), 1) + Totals(1, 1), 0);
+  EXPECT_TRUE(Exists(box, folder + "/" + std::string(52, 'S') + ".FUN"));
+}
+
+// An existing hidden or system file is not replaced by the report, as the system refuses to
+// create a file of ordinary attributes over one. Wine keeps the attributes of a file in an
+// extended attribute of this host's file.
+TEST(WindowsTest, AHiddenFileIsNoReportToReplace) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
+  Sandbox box;
+  WriteFile(box, "X.PRG", DosText({"FUNCTION X"}));
+  WriteFile(box, "X.FUN", "hidden\r\n");
+  if (::setxattr(box.Path("X.FUN").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+    GTEST_SKIP() << "this file system keeps no extended attributes for wine";
+  ExpectRun(RunTool(box, WithArgs({"X.PRG"})), Head() + Progress("X.prg", 1) + Aborted("X.FUN"), 1);
+  EXPECT_EQ(ReadFile(box, "X.FUN"), "hidden\r\n");
+}
+
 // The whole argument reaches the run driver, which keeps it whole up to 4,096 bytes; a command
 // line of 1,024 bytes or more was once taken as no name at all, so the standard input was read.
 // A name longer than the classic 260 characters of a Windows path opens there too.
@@ -134,6 +229,44 @@ TEST(LongArgumentTest, KeptWholeUpTo4096Bytes) {
     if (c.exitCode == 0) {
       EXPECT_EQ(ReadFile(box, report), ReportOf({ReportLine("Found", DisplayOf(deep), 1, 'F')}));
     }
+  }
+}
+
+// A name is kept up to 4,096 bytes, which no system opens: never a shorter name, as Windows
+// would open "a.prg" for "a.prg" and spaces, whose trailing spaces it drops.
+TEST(LongArgumentTest, ANameCutTo4096BytesOpensNothing) {
+  const std::string padded = "a.prg" + std::string(5000, ' ');
+  const std::string kept = padded.substr(0, 4096);
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    std::string Console;
+  };
+  const Case cases[] = {
+      {"an argument", {padded}, Head() + Aborted(kept)},
+      {"a list entry", {"@L.LST"}, Head() + Aborted(kept)},
+      {"a list entry after a source", {"a.prg", "@L.LST"},
+       Head() + Progress("A.prg", 1) + Aborted(kept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Sandbox box;
+    WriteFile(box, "a.prg", DosText({"FUNCTION A"}));
+    WriteFile(box, "L.LST", DosText({padded}));
+    ExpectRun(RunTool(box, WithArgs(c.Args)), c.Console, 1);
+    EXPECT_EQ(ListDir(box), (std::vector<std::string>{"L.LST", "a.prg"}));
+  }
+}
+
+// The system's search takes a wildcard in the last part of a pattern only: one in a folder is
+// a name that no file has, on every host.
+TEST(WildcardTest, AWildcardInAFolderIsAName) {
+  Sandbox box;
+  MakeDir(box, "sub");
+  WriteFile(box, "sub/a.prg", DosText({"FUNCTION A"}));
+  for (const std::string pattern : {"s*\\*.prg", "s?b/a.prg"}) {
+    SCOPED_TRACE(pattern);
+    ExpectRun(RunTool(box, WithArgs({pattern})), Head() + Aborted(pattern), 1);
   }
 }
 

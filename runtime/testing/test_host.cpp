@@ -16,9 +16,11 @@ bool IsStandard(int handle) {
   return handle == Host::StandardInputHandle || handle == Host::StandardOutputHandle;
 }
 
-// Counts the call and tells whether it is the one planned to fail.
+// Counts the call, runs the hook planned for it, and tells whether it is the one planned to
+// fail.
 bool Injected(TestHost& host, CallKind kind) {
   uint32_t n = ++host.Counts[static_cast<int>(kind)];
+  if (host.HookNth == n && host.HookKind == kind && host.Hook) host.Hook();
   Injection& inject = host.Inject;
   if (inject.Nth == 0 || inject.Kind != kind || n != inject.Nth) return false;
   inject.Reached = true;
@@ -62,8 +64,8 @@ bool Covers(uint64_t offset, size_t size, uint64_t bad) { return bad >= offset &
 
 const char* CallKindName(CallKind kind) {
   static constexpr const char* Names[CallKindCount] = {
-      "OpenRead", "Create", "Read",         "Write",          "Close",
-      "Search",   "AllocateBlock", "RestoreHandlers", "StartThread"};
+      "OpenRead", "OpenWrite",     "EmptyFile",       "Read",       "Write",
+      "Close",    "Search",        "AllocateBlock",   "RestoreHandlers", "StartThread"};
   return Names[static_cast<int>(kind)];
 }
 
@@ -85,11 +87,19 @@ FailureNumber TestHost::OpenRead(std::string_view name, int& handle) {
   return failure;
 }
 
-FailureNumber TestHost::Create(std::string_view name, int& handle) {
+FailureNumber TestHost::OpenWrite(std::string_view name, int& handle) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
-  if (Injected(*this, CallKind::Create))
-    return Record(*this, CallKind::Create, -1, 0, 0, Inject.Failure);
-  return Opened(*this, CallKind::Create, SystemHost().Create(name, handle), handle);
+  if (Injected(*this, CallKind::OpenWrite))
+    return Record(*this, CallKind::OpenWrite, -1, 0, 0, Inject.Failure);
+  return Opened(*this, CallKind::OpenWrite, SystemHost().OpenWrite(name, handle), handle);
+}
+
+FailureNumber TestHost::EmptyFile(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (Injected(*this, CallKind::EmptyFile))
+    return Record(*this, CallKind::EmptyFile, handle, 0, 0, Inject.Failure);
+  const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().EmptyFile(handle);
+  return Record(*this, CallKind::EmptyFile, handle, 0, 0, failure);
 }
 
 FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {
@@ -222,6 +232,15 @@ FailureNumber TestHost::FindNext(DirSearch& search) {
 bool TestHost::IsRegularName(std::string_view name) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   return SystemHost().IsRegularName(name);
+}
+
+bool TestHost::ReadInThisProcess(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  return !IsStandard(handle) && SystemHost().ReadInThisProcess(handle);
+}
+
+std::string_view TestHost::ShownName(std::string_view name, char* shown) {
+  return SystemHost().ShownName(name, shown);
 }
 
 bool TestHost::StartThread(void (*body)(void*), void* context, HostThread& thread) {

@@ -1,13 +1,14 @@
 // TestHost: the host layer for tests and for whole in-process runs. Files, directories and
 // memory figures come from the real host; the standard input and output are strings; the Nth
-// call of a chosen kind can be made to fail; every call is recorded; and Exit throws, so that a
-// test can run a job to its end and catch how it ended.
+// call of a chosen kind can be made to fail, or to run a test's own code first; every call is
+// recorded; and Exit throws, so that a test can run a job to its end and catch how it ended.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,7 +21,8 @@
 // The kinds of call that are counted and recorded; all but RestoreHandlers can be failed.
 enum class CallKind : uint8_t {
   OpenRead,
-  Create,
+  OpenWrite,
+  EmptyFile,
   Read,
   Write,
   Close,
@@ -31,7 +33,7 @@ enum class CallKind : uint8_t {
   RestoreHandlers,
   StartThread,
 };
-inline constexpr int CallKindCount = 9;
+inline constexpr int CallKindCount = 10;
 
 const char* CallKindName(CallKind kind);
 
@@ -82,6 +84,11 @@ struct TestHost final : Host {
   // wait for ever (a deadlock) ends at a break, which it reports, within a bounded time.
   std::chrono::steady_clock::time_point BreakAt = std::chrono::steady_clock::time_point::max();
   Injection Inject;
+  // Runs at the start of the HookNth call of HookKind (from 1), before the call does anything:
+  // a test changes the files there, at the very moment the run reaches that call.
+  CallKind HookKind = CallKind::OpenRead;
+  uint32_t HookNth = 0;  // 0: no hook
+  std::function<void()> Hook;
   // A bad place on the disk: every read of a file that would take in the byte at this offset
   // fails with BadOffsetFailure, however often it is tried, whichever call makes it.
   uint64_t BadOffset = UINT64_MAX;
@@ -106,7 +113,8 @@ struct TestHost final : Host {
   ~TestHost() override;
 
   FailureNumber OpenRead(std::string_view name, int& handle) override;
-  FailureNumber Create(std::string_view name, int& handle) override;
+  FailureNumber OpenWrite(std::string_view name, int& handle) override;
+  FailureNumber EmptyFile(int handle) override;
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
   // Counted and failed as a Read.
   FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
@@ -119,6 +127,8 @@ struct TestHost final : Host {
   bool FileSize(int handle, uint64_t& size) override;
   bool IdentifyName(std::string_view name, FileIdentity& identity) override;
   bool IsRegularName(std::string_view name) override;
+  bool ReadInThisProcess(int handle) override;
+  std::string_view ShownName(std::string_view name, char* shown) override;
   unsigned ProcessorCount() override { return Processors; }
   bool StartThread(void (*body)(void*), void* context, HostThread& thread) override;
   void JoinThread(HostThread& thread) override;
