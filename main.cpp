@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
   // source; unset or empty, it is named after the first source.
   if (const char* report = EnvironmentName("TOLVARN_REPORT"))
     run.ReportSetting = CutTo<MaxNameLength>(report);
+  // TOLVARN_TAGS=FILE: a tags file FILE in place of the report.
+  if (const char* tags = EnvironmentName("TOLVARN_TAGS")) run.TagsName = CutTo<MaxNameLength>(tags);
   RunDriver(run, SystemHost(), CommandArguments(argc, argv));
 }

@@ -110,6 +110,11 @@ struct Host {
   // Whether an argument with "*" or "?" is a pattern for the tool to expand: on Windows, where
   // the command interpreter passes it as typed; a POSIX shell has expanded it already.
   virtual bool ExpandsWildcards() = 0;
+  // Whether names follow Windows rules: either slash separates folders, a drive may lead, and
+  // letter case does not tell two names apart.
+  virtual bool WindowsNames() = 0;
+  // The current folder, whole, as the file services take names; false when it cannot be told.
+  virtual bool CurrentFolder(NameText& folder) = 0;
 
   virtual MemoryFigures QueryMemory() = 0;
   // How many more files the process may have open at once now: what its limit on open

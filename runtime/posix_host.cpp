@@ -380,6 +380,17 @@ struct PosixHostImpl final : Host {
 
   bool ExpandsWildcards() override { return false; }
 
+  bool WindowsNames() override { return false; }
+
+  bool CurrentFolder(NameText& folder) override {
+    char path[PathRoom];
+    if (::getcwd(path, sizeof path) == nullptr) return false;
+    const size_t length = std::strlen(path);
+    if (length > static_cast<size_t>(NameText::Capacity)) return false;
+    folder.CutFrom(std::string_view(path, length));
+    return true;
+  }
+
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }
 
   uint32_t DescriptorRoom() override {

@@ -92,6 +92,10 @@ FailureLocation LocationOf(const SourcePlace& place);
 
 // Ends the run with Status, without a message.
 [[noreturn]] void StopProgram(Runtime& rt, int status);
+// Ends a run that did its whole job, with Status (0, or 1 for one that went on past sources it
+// could not open): the console's last text is written out first, and a failure there is the
+// run's failure, with its failure line.
+[[noreturn]] void StopAfterWholeRun(Runtime& rt, int status);
 // Ends the run with Number as exit status, after the line "Runtime error NNN at SSSS:OOOO.".
 [[noreturn]] void StopOnFailure(Runtime& rt, uint16_t number, FailureLocation location);
 

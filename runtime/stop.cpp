@@ -49,7 +49,12 @@ void PutHex(char* out, uint16_t value) {
 }  // namespace
 
 void StopProgram(Runtime& rt, int status) {
-  if (status == StatusDone && rt.StandardOutput.Mode == FileMode::Writing) {
+  if (status == StatusDone) StopAfterWholeRun(rt, status);
+  StopSequence(rt, status, nullptr);
+}
+
+void StopAfterWholeRun(Runtime& rt, int status) {
+  if (rt.StandardOutput.Mode == FileMode::Writing) {
     CloseFile(rt, rt.StandardOutput);
     if (rt.PendingResult != 0)
       StopOnFailure(rt, rt.PendingResult, LocationOf(HerePlace()));

@@ -459,6 +459,19 @@ struct Win32HostImpl final : Host {
   // The command interpreter hands a pattern over as it was typed.
   bool ExpandsWildcards() override { return true; }
 
+  bool WindowsNames() override { return true; }
+
+  bool CurrentFolder(NameText& folder) override {
+    wchar_t wide[WidePathRoom];
+    const DWORD length = GetCurrentDirectoryW(WidePathRoom, wide);
+    if (length == 0 || length >= WidePathRoom) return false;
+    const size_t size = EncodeName(std::u16string_view(reinterpret_cast<const char16_t*>(wide), length),
+                                   Oem, folder.Chars, NameText::Capacity);
+    if (size == NoName) return false;
+    folder.Length = static_cast<NameText::LengthType>(size);
+    return true;
+  }
+
   // A disk file: neither a folder nor a device, told from its attributes without opening it.
   bool IsRegularName(std::string_view name) override {
     if (name.empty() || IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") return false;

@@ -23,6 +23,7 @@ inline constexpr std::string_view OutOfMemory =
 inline constexpr std::string_view ReportFile = "Report file ";
 inline constexpr std::string_view IsASource = " is one of the sources, not overwritten";
 inline constexpr std::string_view IsTheConsole = " is the console output, not overwritten";
+inline constexpr std::string_view IsNoTagsFile = " is no tags file, not overwritten";
 }  // namespace ConsoleText
 
 inline void PrintLine(RunState& run, std::string_view first, std::string_view second = {},
@@ -35,11 +36,16 @@ inline void PrintLine(RunState& run, std::string_view first, std::string_view se
   CheckResult(run.Rt);
 }
 
+// "Could not open NAME", NAME shown as the host shows names.
+inline void PrintCouldNotOpen(RunState& run, std::string_view name) {
+  char shown[ReportNameText::Capacity];
+  PrintLine(run, ConsoleText::CouldNotOpen, run.Rt.Platform->ShownName(name, shown));
+}
+
 // "Could not open NAME" and "Program Aborted": a source, a list or the report that the run
 // cannot open ends it.
 [[noreturn]] inline void StopCouldNotOpen(RunState& run, std::string_view name) {
-  char shown[ReportNameText::Capacity];
-  PrintLine(run, ConsoleText::CouldNotOpen, run.Rt.Platform->ShownName(name, shown));
+  PrintCouldNotOpen(run, name);
   PrintLine(run, ConsoleText::Aborted);
   StopProgram(run.Rt, StatusRefused);
 }

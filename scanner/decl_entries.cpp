@@ -13,10 +13,11 @@ unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
   return memory;
 }
 
-// The record of the current source's display name, whole, in a slot of its own.
+// The record of the current source's name as its file column shows it (the tags file's name
+// for it, in a run that writes one), whole, in a slot of its own.
 void KeepSourceRecord(RunState& run) {
   unsigned char* memory = TakeSlot(run, run.SourceSlot);
-  const std::string_view display = run.DisplayName;
+  const std::string_view display = run.Tags ? run.TagPath.View() : run.DisplayName.View();
   const char* far = nullptr;
   if (display.size() > SourceRecord::InlineChars) {
     far = AddName(run.List, run.Heap, display);
@@ -37,10 +38,16 @@ void KeepSourceIdentity(RunState& run) {
 void KeepDeclaration(RunState& run, const Declaration& decl) {
   // The source's display name is kept once, at its first declaration.
   if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
+  Declaration kept = decl;
+  if (IsFar(decl)) {
+    const char* copy =
+        AddName(run.List, run.Heap, std::string_view(FarTextOf(decl), FarTextSize(decl)));
+    if (copy == nullptr) StopOutOfMemory(run);
+    MoveFarText(kept, copy);
+  }
   uint32_t slot = 0;
   unsigned char* memory = TakeSlot(run, slot);
   ++run.FoundCount;
-  Declaration kept = decl;
   SetSource(kept, run.SourceSlot);
   std::memcpy(memory, &kept, sizeof kept);  // a slot is bytes: no alignment
   AddEntry(run.List, slot);

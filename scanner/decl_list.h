@@ -12,6 +12,7 @@
 #include "runtime/entry_heap.h"
 #include "scanner/declaration.h"
 #include "scanner/sort_key.h"
+#include "textutil/case_fold.h"
 
 // The display name of a source, whole, as the report's file column shows it. A source with
 // declarations keeps one in a slot of its own, at its first declaration: a name of up to 31
@@ -78,8 +79,10 @@ struct DeclList {
   // is the last, since a slot's number must tell its block.
   bool LastBlockTaken = false;
   uint64_t EntryCount = 0;
-  // The longest display name among the sources' records: the widest file column.
+  // The longest name among the sources' records: the widest file column.
   size_t WidestFileName = 0;
+  // How names are folded for the order: the report's code page 437, or the tags file's ASCII.
+  const FoldTable* Fold = &FoldedCodes;
 };
 
 // The memory one entry is accounted at in the capacity estimate.

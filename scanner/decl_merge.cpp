@@ -36,15 +36,16 @@ bool EntryBefore(const DeclList& list, const SortKey& a, const SortKey& b) {
   if ((a.Prefix.Part[3] & 0xFF) <= KeyChars) return a.Slot < b.Slot;
   // Both names are longer, and their first fifteen folded characters are equal: the rest of
   // them decides, then the length, then the order found.
-  const DeclName& x = DeclarationAt(list, a.Slot).Name;
-  const DeclName& y = DeclarationAt(list, b.Slot).Name;
-  const int common = x.Length < y.Length ? x.Length : y.Length;
-  for (int i = KeyChars; i < common; ++i) {
-    const unsigned char cx = FoldedCodes[static_cast<unsigned char>(x.Chars[i])];
-    const unsigned char cy = FoldedCodes[static_cast<unsigned char>(y.Chars[i])];
+  const std::string_view x = NameOf(DeclarationAt(list, a.Slot));
+  const std::string_view y = NameOf(DeclarationAt(list, b.Slot));
+  const FoldTable& fold = *list.Fold;
+  const size_t common = x.size() < y.size() ? x.size() : y.size();
+  for (size_t i = KeyChars; i < common; ++i) {
+    const unsigned char cx = fold[static_cast<unsigned char>(x[i])];
+    const unsigned char cy = fold[static_cast<unsigned char>(y[i])];
     if (cx != cy) return cx < cy;
   }
-  if (x.Length != y.Length) return x.Length < y.Length;
+  if (x.size() != y.size()) return x.size() < y.size();
   return a.Slot < b.Slot;
 }
 

@@ -10,10 +10,11 @@
 #include "scanner/decl_list.h"
 #include "scanner/work_share.h"
 
-// The prefix of a name's sort key.
-KeyPrefix PrefixOf(const DeclName& name);
+// The prefix of a name's sort key, its characters folded by Fold.
+KeyPrefix PrefixOf(std::string_view name, const FoldTable& fold);
 
-// Whether entry A goes before entry B: by folded name, then in the order found.
+// Whether entry A goes before entry B: by folded name (the list's fold), then in the order
+// found.
 bool EntryBefore(const DeclList& list, const SortKey& a, const SortKey& b);
 
 // A block of fewer keys is sorted on one thread: sharing would cost more than it saves.

@@ -81,13 +81,13 @@ void SortBucket(void* context, uint32_t index) {
   if (n > 1) SortKeys(sort.Keys + sort.Start[b], n, 1, *sort.List);
 }
 
-const DeclName& NameIn(const unsigned char* slot) {
-  return reinterpret_cast<const Declaration*>(slot)->Name;
+std::string_view NameIn(const unsigned char* slot) {
+  return NameOf(*reinterpret_cast<const Declaration*>(slot));
 }
 
 // The first byte of the name's key prefix, without the rest of it.
-unsigned FirstKeyByte(const DeclName& name) {
-  return name.Length > 0 ? FoldedCodes[static_cast<unsigned char>(name.Chars[0])] : 0;
+unsigned FirstKeyByte(std::string_view name, const FoldTable& fold) {
+  return name.empty() ? 0 : fold[static_cast<unsigned char>(name[0])];
 }
 
 // The keys of a block's entries, in the order found.
@@ -96,7 +96,8 @@ void MakeKeys(const DeclList& list, const DeclBlock& block, uint32_t blockIndex)
   size_t k = 0;
   for (uint32_t i = 0; i < block.SlotCount; ++i) {
     const unsigned char* slot = block.Slots + size_t{i} * SlotSize;
-    if (IsDeclarationSlot(slot)) block.Keys[k++] = SortKey{PrefixOf(NameIn(slot)), first | i};
+    if (IsDeclarationSlot(slot))
+      block.Keys[k++] = SortKey{PrefixOf(NameIn(slot), *list.Fold), first | i};
   }
 }
 
@@ -106,6 +107,7 @@ void MakeKeys(const DeclList& list, const DeclBlock& block, uint32_t blockIndex)
 struct SharedDeal {
   static constexpr uint32_t MaxParts = 64;
   const DeclBlock* Block;
+  const FoldTable* Fold;
   uint32_t FirstSlot;
   uint32_t Parts;
   size_t Count[MaxParts][256];
@@ -121,7 +123,7 @@ void CountPart(void* context, uint32_t part) {
   for (size_t c = 0; c < 256; ++c) count[c] = 0;
   for (uint32_t i = PartBegin(deal, part); i < PartBegin(deal, part + 1); ++i) {
     const unsigned char* slot = deal.Block->Slots + size_t{i} * SlotSize;
-    if (IsDeclarationSlot(slot)) ++count[FirstKeyByte(NameIn(slot))];
+    if (IsDeclarationSlot(slot)) ++count[FirstKeyByte(NameIn(slot), *deal.Fold)];
   }
 }
 
@@ -133,8 +135,8 @@ void DealPart(void* context, uint32_t part) {
   for (uint32_t i = PartBegin(deal, part); i < PartBegin(deal, part + 1); ++i) {
     const unsigned char* slot = deal.Block->Slots + size_t{i} * SlotSize;
     if (!IsDeclarationSlot(slot)) continue;
-    const DeclName& name = NameIn(slot);
-    keys[next[FirstKeyByte(name)]++] = SortKey{PrefixOf(name), deal.FirstSlot | i};
+    const std::string_view name = NameIn(slot);
+    keys[next[FirstKeyByte(name, *deal.Fold)]++] = SortKey{PrefixOf(name, *deal.Fold), deal.FirstSlot | i};
   }
 }
 
@@ -148,6 +150,7 @@ void SortBlock(DeclList& list, uint32_t blockIndex, const WorkShare& share) {
   }
   SharedDeal deal;  // 128 KiB on the driver's stack, which the other threads' tasks only borrow
   deal.Block = &block;
+  deal.Fold = list.Fold;
   deal.FirstSlot = blockIndex << list.Shift;
   deal.Parts = share.Threads < SharedDeal::MaxParts ? share.Threads : SharedDeal::MaxParts;
   ShareOut(share, deal.Parts, CountPart, &deal);
@@ -176,14 +179,13 @@ void SortBlock(DeclList& list, uint32_t blockIndex, const WorkShare& share) {
 
 }  // namespace
 
-KeyPrefix PrefixOf(const DeclName& name) {
-  // Every name has room for 20 characters: the first fifteen places are read whatever the
-  // length, and those past it count as zero.
+KeyPrefix PrefixOf(std::string_view name, const FoldTable& fold) {
+  // The places past the name's end count as zero.
   unsigned char folded[KeyBytes];
-  for (int i = 0; i < KeyChars; ++i)
-    folded[i] = i < name.Length ? FoldedCodes[static_cast<unsigned char>(name.Chars[i])] : 0;
+  for (size_t i = 0; i < KeyChars; ++i)
+    folded[i] = i < name.size() ? fold[static_cast<unsigned char>(name[i])] : 0;
   folded[KeyChars] =
-      static_cast<unsigned char>(name.Length <= KeyChars ? name.Length : KeyChars + 1);
+      static_cast<unsigned char>(name.size() <= KeyChars ? name.size() : KeyChars + 1);
   KeyPrefix key;
   for (int part = 0; part < 4; ++part) {
     const unsigned char* p = folded + 4 * part;

@@ -1,11 +1,17 @@
 // A declaration: what the recognizer finds in a source line, what a reader hands the run, what
-// the declaration list keeps and what the report writes, in one form. Every field is bytes, so
-// that it needs no alignment and a slot of the list holds exactly one; a field added here is
-// read where it is used, and nothing in between changes.
+// the declaration list keeps and what the report or the tags file writes, in one form. Every
+// field is bytes, so that it needs no alignment and a slot of the list holds exactly one; a
+// field added here is read where it is used, and nothing in between changes.
+//
+// A name of up to 20 characters is held in the declaration itself. A longer one, and a tag's
+// class, are far text: the declaration holds their address and lengths, and whoever keeps the
+// declaration (a reader's chunk, the list) copies the text into its own memory and points the
+// declaration there.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "textutil/bounded_string.h"
 
@@ -13,21 +19,31 @@
 using DeclName = BoundedString<20>;
 
 struct Declaration {
-  char Kind = 0;  // 'F' for function and func, 'P' for procedure and proc; never 0, which
-                  // marks a source's record in the list
+  // The report's 'F' (function, func) or 'P' (procedure, proc); the tags file's 'f', 'p', 'm'
+  // (a method) or 'c' (a class). Never 0, which marks a source's record in the list.
+  char Kind = 0;
+  // Inline, or far: Length is FarName and Chars hold the text's address and the lengths of
+  // the name and the class after it.
   DeclName Name;
-  unsigned char Line[8] = {};    // the line number in its source, in the host's byte order
+  unsigned char Line[7] = {};  // the line number in its source: 56 bits, little-endian
+  unsigned char Flags = 0;
   unsigned char Source[4] = {};  // the list's slot of its source's record, once kept
 };
 static_assert(sizeof(Declaration) == 34, "a slot of the list is one declaration");
 
+// The declaration is its file's own (a Clipper STATIC routine): the tags file's "file:".
+inline constexpr unsigned char FileScope = 1;
+
+inline constexpr uint8_t FarName = 255;  // no inline name is that long
+
 inline uint64_t LineOf(const Declaration& decl) {
-  uint64_t line;
-  std::memcpy(&line, decl.Line, sizeof line);
+  uint64_t line = 0;
+  for (int i = 6; i >= 0; --i) line = line << 8 | decl.Line[i];
   return line;
 }
+// A line number past 2^56 cannot be: its source would hold 72 PB of line ends.
 inline void SetLine(Declaration& decl, uint64_t line) {
-  std::memcpy(decl.Line, &line, sizeof line);
+  for (int i = 0; i < 7; ++i, line >>= 8) decl.Line[i] = static_cast<unsigned char>(line);
 }
 inline uint32_t SourceOf(const Declaration& decl) {
   uint32_t source;
@@ -44,4 +60,47 @@ inline Declaration MakeDeclaration(char kind, const DeclName& name, uint64_t lin
   decl.Name = name;
   SetLine(decl, line);
   return decl;
+}
+
+inline bool IsFar(const Declaration& decl) { return decl.Name.Length == FarName; }
+
+// The far text of a declaration: the name and, after it, the class.
+inline const char* FarTextOf(const Declaration& decl) {
+  const char* text;
+  std::memcpy(&text, decl.Name.Chars, sizeof text);
+  return text;
+}
+inline size_t FarLength(const Declaration& decl, int which) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(decl.Name.Chars) +
+                            sizeof(const char*) + 2 * which;
+  return at[0] | size_t{at[1]} << 8;
+}
+inline size_t FarTextSize(const Declaration& decl) {
+  return IsFar(decl) ? FarLength(decl, 0) + FarLength(decl, 1) : 0;
+}
+
+// Makes the name and class far text at Text, which holds them one after the other.
+inline void SetFarText(Declaration& decl, const char* text, size_t name, size_t klass) {
+  static_assert(sizeof(const char*) + 4 <= DeclName::Capacity);
+  decl.Name.Length = FarName;
+  std::memcpy(decl.Name.Chars, &text, sizeof text);
+  unsigned char* at = reinterpret_cast<unsigned char*>(decl.Name.Chars) + sizeof text;
+  at[0] = static_cast<unsigned char>(name);
+  at[1] = static_cast<unsigned char>(name >> 8);
+  at[2] = static_cast<unsigned char>(klass);
+  at[3] = static_cast<unsigned char>(klass >> 8);
+}
+// Points a far declaration at a copy of its text.
+inline void MoveFarText(Declaration& decl, const char* copy) {
+  SetFarText(decl, copy, FarLength(decl, 0), FarLength(decl, 1));
+}
+
+inline std::string_view NameOf(const Declaration& decl) {
+  if (!IsFar(decl)) return decl.Name.View();
+  return std::string_view(FarTextOf(decl), FarLength(decl, 0));
+}
+// A method's class, or nothing.
+inline std::string_view ClassOf(const Declaration& decl) {
+  if (!IsFar(decl)) return {};
+  return std::string_view(FarTextOf(decl) + FarLength(decl, 0), FarLength(decl, 1));
 }

@@ -22,6 +22,7 @@ DeclChunk* AcquireChunk(ReadAhead& ahead, uint64_t sequence) REQUIRES(ahead.Lock
   --ahead.FreeCount;
   chunk->Count = 0;
   chunk->Next = NoChunk;
+  chunk->TextAt = DeclChunk::Room;
   return chunk;
 }
 
@@ -107,7 +108,7 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
   bool quit = false;
   bool streaming = false;
   const ScanEnd end = ScanLines(
-      rt, file, reader.Parsed, lines, unused,
+      rt, file, RulesFor(ahead.Tags, order.Name), reader.Parsed, lines, unused,
       [&](const Declaration& decl) {
         if (chunk == nullptr) {
           Hold hold(ahead.Lock);
@@ -115,8 +116,8 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
           quit = chunk == nullptr;
           if (quit) return;
         }
-        chunk->Records[chunk->Count++] = decl;
-        if (chunk->Count < DeclChunk::Capacity) return;
+        if (AddRecord(*chunk, decl)) return;
+        // The chunk is full: it goes to the run, and the declaration into the next one.
         Hold hold(ahead.Lock);
         ReadAheadJob& job = JobOf(ahead, sequence);
         if (!streaming) {
@@ -129,6 +130,7 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
         TellRun(ahead);
         chunk = AcquireChunk(ahead, sequence);
         quit = chunk == nullptr;
+        if (!quit) AddRecord(*chunk, decl);
       },
       [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); }, order.Stop);
   JobEnd ended;
@@ -248,6 +250,7 @@ void WaitForHead(ReadAhead& ahead, Runtime& rt, Ready ready) REQUIRES(ahead.Lock
 bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits) {
   ahead.Platform = &host;
   ahead.RunTakesUnbegunHead = limits.RunTakesUnbegunHead;
+  ahead.Tags = limits.Tags;
   const uint32_t chunks = limits.Chunks < ReadAhead::MaxChunks ? limits.Chunks : ReadAhead::MaxChunks;
   {
     Hold hold(ahead.Lock);

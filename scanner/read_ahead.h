@@ -33,13 +33,34 @@
 #include "scanner/work_share.h"
 #include "textutil/bounded_string.h"
 
-// Declarations handed from a reader to the run a few hundred at a time, 12 KiB of them.
+// Declarations handed from a reader to the run a few hundred at a time, in 12 KiB: the
+// records from the front, the far text of the long names from the back.
 struct DeclChunk {
-  static constexpr uint32_t Capacity = 12288 / sizeof(Declaration);
+  static constexpr uint32_t Room = 12276;
   uint32_t Count = 0;
-  uint32_t Next = 0;  // the next chunk of the same job, or NoChunk
-  Declaration Records[Capacity];
+  uint32_t Next = 0;        // the next chunk of the same job, or NoChunk
+  uint32_t TextAt = Room;   // where the far text begins
+  unsigned char Bytes[Room];
 };
+static_assert(sizeof(DeclChunk) == 12288);
+
+inline const Declaration& RecordOf(const DeclChunk& chunk, uint32_t i) {
+  return reinterpret_cast<const Declaration*>(chunk.Bytes)[i];  // bytes only: no alignment
+}
+// Puts a declaration, its far text too, into the chunk; false when it has no room left.
+inline bool AddRecord(DeclChunk& chunk, const Declaration& decl) {
+  const size_t text = FarTextSize(decl);
+  if ((chunk.Count + 1) * sizeof(Declaration) + text > chunk.TextAt) return false;
+  Declaration& record = reinterpret_cast<Declaration*>(chunk.Bytes)[chunk.Count++];
+  record = decl;
+  if (IsFar(decl)) {
+    chunk.TextAt -= static_cast<uint32_t>(text);
+    char* copy = reinterpret_cast<char*>(chunk.Bytes) + chunk.TextAt;
+    std::memcpy(copy, FarTextOf(decl), text);
+    MoveFarText(record, copy);
+  }
+  return true;
+}
 inline constexpr uint32_t NoChunk = UINT32_MAX;
 
 enum class JobState : uint8_t {
@@ -122,6 +143,7 @@ struct ReadAheadLimits {
   // The run reads a whole file at the head itself when no reader has begun it; tests of the
   // readers alone turn this off.
   bool RunTakesUnbegunHead = true;
+  bool Tags = false;  // the lines are read by the tags file's rules
 };
 
 struct ReadAhead {
@@ -136,6 +158,7 @@ struct ReadAhead {
 
   Host* Platform = nullptr;  // set before the threads start; read-only afterwards
   bool RunTakesUnbegunHead = true;  // likewise
+  bool Tags = false;                // likewise
 
   struct Lock Lock;
   Signal WorkCame;    // readers wait for a job

@@ -76,7 +76,7 @@ class ReadersTest : public ::testing::Test {
       taken.Declined = !TakeHead(*Ahead, Rt, opened);
       if (!taken.Declined) {
         for (DeclChunk* chunk; TakeChunk(*Ahead, Rt, chunk, taken.Ended);)
-          for (uint32_t i = 0; i < chunk->Count; ++i) taken.Lines.push_back(LineOf(chunk->Records[i]));
+          for (uint32_t i = 0; i < chunk->Count; ++i) taken.Lines.push_back(LineOf(RecordOf(*chunk, i)));
       }
       NameText next;
       uint32_t room = 0;

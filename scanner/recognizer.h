@@ -20,6 +20,8 @@ struct ParsedLine {
   BoundedString<20> Keyword;   // first word, lower-cased, cut to 20 characters
   DeclName Name;               // second word, letter case kept; meaningful only when
                                // IsDeclaration holds
+  // The whole name and class of a tag that does not fit a declaration, one after the other.
+  char FarText[decltype(Line)::Capacity];
 };
 
 // The first characters of a line for the reader's quick pass over lines that cannot declare:
@@ -34,13 +36,11 @@ inline constexpr LeadTable DeclarationLeads = [] {
 
 // A quick look at a line as read: false when its first word cannot be a keyword, so that the
 // line need not be parsed at all (most lines of a source are no declarations).
-inline bool MayDeclare(const BoundedString<133>& line) {
-  const char* p = line.Chars;
-  const char* end = p + line.Length;
-  while (p != end && (*p == ' ' || *p == '\t')) ++p;  // a tab becomes a space when parsed
-  if (p == end) return false;
-  char first = *p;
-  return first == 'f' || first == 'F' || first == 'p' || first == 'P';
+inline bool MayDeclare(const BoundedString<133>& line, const LeadTable& leads = DeclarationLeads) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.Chars);
+  const unsigned char* end = p + line.Length;
+  while (p != end && leads[*p] == LeadClass::Blank) ++p;  // a tab becomes a space when parsed
+  return p != end && leads[*p] == LeadClass::Lead;
 }
 
 // Expands the tabs of Line and takes Keyword and Name from it.

@@ -4,6 +4,7 @@
 #include "scanner/console.h"
 #include "scanner/decl_entries.h"
 #include "scanner/report.h"
+#include "scanner/tags_file.h"
 #include "textutil/case_fold.h"
 
 namespace {
@@ -27,6 +28,7 @@ void BeginSource(RunState& run) {
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
   run.SourceSlot = NoSourceSlot;
+  if (run.Tags) MakeTagPath(run);
   TextFile& out = run.Rt.StandardOutput;
   WriteText(run.Rt, out, ConsoleText::Processing);
   WriteText(run.Rt, out, run.DisplayName);
@@ -75,6 +77,13 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   InstallHeapHook(run.Heap, OnHeapExhausted, &run);
   run.TotalLines = run.CountFrom;
   run.FoundCount = 0;
+  run.Tags = !run.TagsName.Empty();
+  if (run.Tags) {
+    // Names folded as the tags file's readers fold them; relative names made relative to the
+    // tags file's folder, as they read them.
+    run.List.Fold = &AsciiCapitalCodes;
+    if (!host.CurrentFolder(run.CurrentFolder)) run.CurrentFolder.Clear();
+  }
 
   // The first name before anything is printed: a first list that cannot be opened, and a
   // search without arguments that finds nothing, stop the run before the banner.
@@ -94,22 +103,32 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   ReportCapacity(run);
   StartFeed(run);
   // Open, read, close, next: the next name first, then the current source is closed, then the
-  // next one opened.
-  for (bool firstSource = true;; firstSource = false) {
-    if (OpenSource(run) != 0) StopCouldNotOpen(run, run.SourceName);
-    BeginSource(run);
-    // The report is named after the first source, once it is open.
-    if (firstSource) FixReportName(run);
-    const ScanEnd end = ReadSource(run);
-    if (end.Failure != 0) StopOnFailure(rt, end.Failure, LocationOf(end.Place));
-    EndSource(run);
+  // next one opened. A run that writes a tags file goes on past a source it cannot open.
+  for (bool firstSource = true;;) {
+    if (OpenSource(run) == 0) {
+      BeginSource(run);
+      // The report is named after the first source, once it is open.
+      if (firstSource && !run.Tags) FixReportName(run);
+      firstSource = false;
+      const ScanEnd end = ReadSource(run);
+      if (end.Failure != 0) StopOnFailure(rt, end.Failure, LocationOf(end.Place));
+      EndSource(run);
+    } else if (run.Tags) {
+      PrintCouldNotOpen(run, run.SourceName);
+      ++run.SourcesSkipped;
+    } else {
+      StopCouldNotOpen(run, run.SourceName);
+    }
     const NameStep next = NextSource(run);
     StopOnNameStep(run, next);
     if (!next.Found) break;
     CloseSource(run);
     CheckResult(rt);
   }
-  WriteReport(run);
+  if (run.Tags)
+    WriteTags(run);
+  else
+    WriteReport(run);
   FinishRun(run);
-  StopProgram(rt, StatusDone);
+  StopAfterWholeRun(rt, run.SourcesSkipped > 0 ? StatusRefused : StatusDone);
 }

@@ -48,9 +48,17 @@ struct RunState {
   uint32_t SourceSlot = NoSourceSlot;
   OrderCursor Order;  // the report's walk through the sorted list
 
+  // TOLVARN_TAGS: the run writes a tags file of this name in place of the report, and goes
+  // on past a source it cannot open.
+  bool Tags = false;
+  NameText TagsName;
+  NameText CurrentFolder;  // what a source's relative name is relative to
+  NameText TagPath;        // the tags file's name for the current source
+  uint64_t SourcesSkipped = 0;  // could not be opened, in a run that goes on past them
+
   ReportNameText ReportName;  // the first source's name with the extension FUN, whole
   NameText ReportSetting;     // TOLVARN_REPORT: the report's name, when set and not empty
-  TextFile ReportFile;
+  TextFile ReportFile;  // the report, or the tags file
   bool ReportCreated = false;
   // Every file the run has read, which the report must not be.
   FilesRead Inputs;

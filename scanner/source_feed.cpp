@@ -5,6 +5,7 @@
 
 #include "scanner/decl_entries.h"
 #include "scanner/run_state.h"
+#include "scanner/tags_file.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool StartReaders(RunState& run) {
   limits.Readers = threads - 1;
   limits.Descriptors = room > RunDescriptors ? std::min(room - RunDescriptors, threads - 1) : 0;
   limits.Chunks = feed.Chunks;
+  limits.Tags = run.Tags;
   if (limits.Descriptors == 0) return false;
   auto* ahead = new (std::nothrow) ReadAhead;
   if (ahead == nullptr) return false;
@@ -91,13 +93,16 @@ bool HeldBySource(SourceFeed& feed) {
   return feed.Held;
 }
 
+// Whether the run reads the source of Name at all: a tags file cannot name some.
+bool Readable(RunState& run, const NameText& name) { return !run.Tags || CanNameInTags(name); }
+
 // Names SourceName to the readers, taken in its turn.
 void NameFirst(RunState& run) {
-  const bool regular = IsPlainFile(run, run.SourceName);
-  const JobOrder order = FileJob(run.SourceName, regular);
+  const bool plain = IsPlainFile(run, run.SourceName);
+  const JobOrder order = FileJob(run.SourceName, plain && Readable(run, run.SourceName));
   NameJobs(*run.Feed.Ahead, &order, 1);
   WakeReaders(*run.Feed.Ahead);
-  if (!regular) HoldAtLastNamed(run.Feed);
+  if (!plain) HoldAtLastNamed(run.Feed);
 }
 
 // The readers' window kept full: the names that follow are read from the list or the search
@@ -132,8 +137,9 @@ uint32_t FillWindow(RunState& run, uint32_t room, NameText& first) {
     }
     if (named == 0 && held == 0) first = name;
     --room;
-    orders[held].Regular = IsPlainFile(run, name);
-    mayWait = !orders[held].Regular;
+    const bool plain = IsPlainFile(run, name);
+    orders[held].Regular = plain && Readable(run, name);
+    mayWait = !plain;
     if (++held == Batch) {
       NameJobs(ahead, orders, held);
       named += held;
@@ -172,7 +178,7 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
     // The run makes no transfer of its own here: a break is looked for at every chunk.
     NoticeBreak(rt);
     for (uint32_t i = 0; i < chunk->Count; ++i) {
-      Declaration decl = chunk->Records[i];
+      Declaration decl = RecordOf(*chunk, i);
       run.FileLines = base + LineOf(decl);
       run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
       SetLine(decl, run.FileLines);
@@ -188,7 +194,8 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
 // Reads the open source to its end on the run's own thread.
 ScanEnd ScanSource(RunState& run) {
   return ScanLines(
-      run.Rt, run.SourceFile, run.Parsed, run.FileLines, run.TotalLines,
+      run.Rt, run.SourceFile, RulesFor(run.Tags, run.SourceName), run.Parsed, run.FileLines,
+      run.TotalLines,
       [&run](const Declaration& decl) { KeepDeclaration(run, decl); }, [] { return true; });
 }
 
@@ -290,12 +297,14 @@ FailureNumber OpenSource(RunState& run) {
     HeadFile opened;
     if (TakeHead(*feed.Ahead, rt, opened)) {
       feed.ReadByReader = true;
+      feed.SourceOpen = true;
       run.SourceIdentified = opened.Identified;
       run.SourceIdentity = opened.Identity;
       return 0;
     }
     PassSource(run);  // declined: the run reads it itself
   }
+  if (!Readable(run, run.SourceName)) return Failure::PathNotFound;
   OpenForReading(rt, run.SourceFile, run.SourceName);
   FailureNumber failure = TakeResult(rt);
   // No descriptor left while readers hold some: the run's open is tried again once they have
@@ -308,6 +317,7 @@ FailureNumber OpenSource(RunState& run) {
     AllowDescriptors(*feed.Ahead);
   }
   if (failure != 0) return failure;
+  feed.SourceOpen = true;
   run.SourceIdentified = rt.Platform->IdentifyHandle(run.SourceFile.Handle, run.SourceIdentity);
   return 0;
 }
@@ -351,6 +361,8 @@ NameStep NextSource(RunState& run) {
 
 void CloseSource(RunState& run) {
   SourceFeed& feed = run.Feed;
+  if (!feed.SourceOpen) return;
+  feed.SourceOpen = false;
   if (feed.ReadByReader) {
     RecordFailure(run.Rt, feed.ReaderCloseFailure);
     feed.ReadByReader = false;

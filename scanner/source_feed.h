@@ -50,6 +50,9 @@ struct SourceFeed {
   // The name of the source after the current one, when the readers have it.
   bool HasNext = false;
   NameText Next;
+  // A source is open (or was, by its reader) and not yet closed: a source that could not be
+  // opened leaves none.
+  bool SourceOpen = false;
   // The current source was read by a reader, which has closed it already; this is what
   // closing it recorded, for the place where the run would close it.
   bool ReadByReader = false;

@@ -7,6 +7,23 @@
 
 #include "runtime/runtime.h"
 #include "scanner/recognizer.h"
+#include "scanner/tag_rules.h"
+
+// What makes a line a declaration: the report's first-word rule, or the tags file's rules,
+// which for a .prg source take its methods and classes too.
+struct LineRules {
+  const LeadTable* Leads = &DeclarationLeads;
+  bool Tags = false;
+  bool Prg = false;
+};
+inline LineRules RulesFor(bool tags, std::string_view sourceName) {
+  LineRules rules;
+  if (!tags) return rules;
+  rules.Tags = true;
+  rules.Prg = IsPrgName(sourceName);
+  rules.Leads = rules.Prg ? &PrgTagLeads : &TagLeads;
+  return rules;
+}
 
 // How the data of a source ended: at their end, at the first line of the next part (AtStop),
 // or at a failure, with the place of the check that saw it (the location of its failure line).
@@ -17,19 +34,21 @@ struct ScanEnd {
 };
 
 // Reads File to its end, counting each line in FileLines and TotalLines, and calls
-// Declared(declaration) for each line that declares something, at its line number. Nothing stops the run
+// Declared(declaration) for each line that declares something by Rules, at its line number (a
+// tag's far text lies in Parsed until the next line). Nothing stops the run
 // here: a failure is taken from the runtime and handed back. Going() is asked between lines
 // and between buffers of lines that declare nothing: when it says no, the reading is given
 // up (a reader whose run is ending). A line that starts at StopAt or later is left unread.
 template <typename Declared, typename Going>
-ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fileLines,
-                  uint64_t& totalLines, Declared&& declared, Going&& going,
+ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLine& parsed,
+                  uint64_t& fileLines, uint64_t& totalLines, Declared&& declared, Going&& going,
                   uint64_t stopAt = UINT64_MAX) {
+  const LeadTable& leads = *rules.Leads;
   for (;;) {
     if (!going()) return ScanEnd{};
     // Most lines cannot declare: they are counted where they lie in the read buffer.
     const uint64_t quiet =
-        SkipQuietLines(rt, file, DeclarationLeads, decltype(parsed.Line)::Capacity, stopAt);
+        SkipQuietLines(rt, file, leads, decltype(parsed.Line)::Capacity, stopAt);
     fileLines += quiet;
     totalLines += quiet;
     if (FileOffset(file) >= stopAt && rt.PendingResult == 0) {
@@ -45,7 +64,12 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, ParsedLine& parsed, uint64_t& fil
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
     ++fileLines;
     ++totalLines;
-    if (!MayDeclare(parsed.Line)) continue;
+    if (!MayDeclare(parsed.Line, leads)) continue;
+    if (rules.Tags) {
+      Declaration decl;
+      if (ParseTagLine(parsed, rules.Prg, fileLines, decl)) declared(decl);
+      continue;
+    }
     ParseLine(parsed);
     if (IsDeclaration(parsed)) declared(DeclarationOf(parsed, fileLines));
   }

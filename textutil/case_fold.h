@@ -1,5 +1,6 @@
 // Case folding on code page 437: the 26 ASCII capitals and eight accented capitals become small
-// letters; every other code stays as it is. It is the only way the tool ignores letter case.
+// letters; every other code stays as it is. It is how the report and the console ignore letter
+// case; the tags file folds the ASCII letters alone, to capitals, as its readers do.
 #pragma once
 
 #include <array>
@@ -24,10 +25,22 @@ constexpr unsigned char LowerCaseChar(unsigned char ch) {
   return ch;
 }
 
-// LowerCaseChar for all 256 codes at once, for the loops that fold whole names.
-inline constexpr std::array<unsigned char, 256> FoldedCodes = [] {
-  std::array<unsigned char, 256> table{};
+// A folding of every code at once, for the loops that fold whole names.
+using FoldTable = std::array<unsigned char, 256>;
+
+// LowerCaseChar for all 256 codes.
+inline constexpr FoldTable FoldedCodes = [] {
+  FoldTable table{};
   for (int c = 0; c < 256; ++c) table[c] = LowerCaseChar(static_cast<unsigned char>(c));
+  return table;
+}();
+
+// The 26 ASCII small letters become capitals, every other code stays: the order of a tags file
+// sorted with case folded, as vim searches it and `LC_ALL=C sort -f` makes it.
+inline constexpr FoldTable AsciiCapitalCodes = [] {
+  FoldTable table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return table;
 }();
 

@@ -73,6 +73,8 @@ TestHost::~TestHost() {
   for (int handle : OpenHandles) SystemHost().Close(handle);
 }
 
+bool TestHost::CurrentFolder(NameText& folder) { return SystemHost().CurrentFolder(folder); }
+
 uint32_t TestHost::DescriptorRoom() {
   return std::min(SystemHost().DescriptorRoom(), DescriptorCap);
 }

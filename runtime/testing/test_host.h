@@ -135,6 +135,8 @@ struct TestHost final : Host {
   FailureNumber FindFirst(std::string_view pattern, DirSearch& search) override;
   FailureNumber FindNext(DirSearch& search) override;
   bool ExpandsWildcards() override { return Wildcards; }
+  bool WindowsNames() override { return false; }
+  bool CurrentFolder(NameText& folder) override;
   MemoryFigures QueryMemory() override;
   // The real host's, or at most DescriptorCap.
   uint32_t DescriptorRoom() override;

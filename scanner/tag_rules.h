@@ -1,0 +1,49 @@
+// The tags file's rules: which lines declare a routine or a class for an editor to jump to.
+// Wider than the report's first-word rule, as today's Clipper, Harbour and Pascal code
+// declares: qualified routines (STATIC, INIT, EXIT, Pascal's class methods), constructors and
+// destructors, and in a .prg source its methods and classes; the name is kept whole. Words are
+// separated by spaces (a tab is one once the line is expanded); keywords match in any letter
+// case.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/text_file.h"
+#include "scanner/declaration.h"
+#include "scanner/recognizer.h"
+
+// The first characters of the lines that may be tags, for the quick pass over the rest: the
+// keywords and qualifiers start with these; a .prg source adds METHOD's.
+inline constexpr LeadTable TagLeads = [] {
+  LeadTable leads{};
+  leads[' '] = leads['\t'] = LeadClass::Blank;
+  for (unsigned char c : {'f', 'p', 'c', 'd', 's', 'i', 'e'}) {
+    leads[c] = LeadClass::Lead;
+    leads[c - 32] = LeadClass::Lead;
+  }
+  return leads;
+}();
+inline constexpr LeadTable PrgTagLeads = [] {
+  LeadTable leads = TagLeads;
+  leads['m'] = leads['M'] = LeadClass::Lead;
+  return leads;
+}();
+
+// Whether a source's name ends in ".prg", in any letter case: its METHOD and CLASS lines count.
+bool IsPrgName(std::string_view name);
+
+// A tag as found in a line: views of the line's text.
+struct TagFound {
+  char Kind = 0;  // 'f', 'p', 'm' or 'c'
+  bool FileScope = false;
+  std::string_view Name;
+  std::string_view Class;  // a method's "CLASS X", or empty
+};
+
+// The tag that Line (tabs expanded to spaces) declares, when it declares one.
+bool FindTag(std::string_view line, bool prg, TagFound& tag);
+
+// Expands the tabs of Parsed's line and, when the line declares a tag, makes its declaration
+// at Line: the name inline when it fits, or as far text in Parsed, good until the next line.
+bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl);

@@ -1,0 +1,82 @@
+#include "scanner/tags_file.h"
+
+#include <cstring>
+
+#include "scanner/list_text.h"
+#include "scanner/output_file.h"
+#include "scanner/tag_path.h"
+
+namespace {
+
+constexpr std::string_view PseudoTags =
+    "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
+    "!_TAG_FILE_SORTED\t2\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+    "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
+    "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
+
+// The longest tag line, with a file's name of up to Widest characters: a name and a class of
+// a source line each, the line number, the fields and the tabs between them.
+size_t TagRoom(size_t widest) {
+  return 133 + 1 + widest + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1;
+}
+static_assert(133 + 1 + MaxNameLength + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1 <= MaxLineRoom);
+
+char* Put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source) {
+  char* p = Put(out, NameOf(decl));
+  *p++ = '\t';
+  p = Put(p, FileNameOf(source));
+  *p++ = '\t';
+  char digits[20];
+  size_t n = 0;
+  for (uint64_t line = LineOf(decl); n == 0 || line != 0; line /= 10)
+    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + line % 10);
+  p = Put(p, std::string_view(digits + sizeof digits - n, n));
+  p = Put(p, ";\"\t");
+  *p++ = decl.Kind;
+  if ((decl.Flags & FileScope) != 0) p = Put(p, "\tfile:");
+  if (const std::string_view klass = ClassOf(decl); !klass.empty()) {
+    p = Put(p, "\tclass:");
+    p = Put(p, klass);
+  }
+  *p++ = '\n';
+  return static_cast<size_t>(p - out);
+}
+
+constexpr LineFormat TagFormat{TagLine, TagRoom};
+
+}  // namespace
+
+bool CanNameInTags(std::string_view name) {
+  return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos;
+}
+
+void MakeTagPath(RunState& run) {
+  const bool windows = run.Rt.Platform->WindowsNames();
+  const std::string_view folder = FolderOfFile(run.TagsName, windows);
+  if (!TagPathOf(run.SourceName, folder, run.CurrentFolder, windows, run.TagPath))
+    run.TagPath.CutFrom(run.SourceName);
+}
+
+void WriteTags(RunState& run) {
+  Runtime& rt = run.Rt;
+  OpenOutput(run, run.TagsName, TagsOutput);
+  TextFile& tags = run.ReportFile;
+  WriteText(rt, tags, PseudoTags);
+  EndWrite(rt, tags);
+  CheckResult(rt);
+
+  const WorkShare share = ShareForReport(run);
+  SortEntries(run.List, share);
+  ListText text;
+  StartText(text, run.List, run.Order, TagFormat, share, tags.DeviceStream);
+  for (std::string_view piece; NextPiece(text, piece);) {
+    WriteText(rt, tags, piece);
+    EndWrite(rt, tags);
+    CheckResult(rt);
+  }
+}

@@ -1,0 +1,21 @@
+// The tags file: every tag of the run for editors that read the vi tags format (format 2), in
+// place of the report. The pseudo-tags first, then one line per tag,
+// NAME<TAB>FILE<TAB>LINE;"<TAB>KIND, with "file:" for a routine of its file alone and
+// "class:X" for a method of class X, ordered by name with the ASCII letters folded to capitals
+// (sorted "foldcase", as vim searches it), equal names in the order found; lines end in LF.
+#pragma once
+
+#include <string_view>
+
+#include "scanner/run_state.h"
+
+// Whether the tags file can name a source of Name at all: a name that holds a TAB or a line
+// end would break its line, and the standard input is no file an editor opens.
+bool CanNameInTags(std::string_view name);
+
+// The tags file's name for the source just opened, into run.TagPath.
+void MakeTagPath(RunState& run);
+
+// Creates the tags file and writes it whole, leaving it open for FinishRun; refused as the
+// report is, and over an existing file that is no tags file.
+void WriteTags(RunState& run);
