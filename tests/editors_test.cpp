@@ -1,0 +1,257 @@
+// The tags file read by the programs that read tags files: vim jumps with ":tag NAME" to the
+// file and line of the tag, finds every tag of a name by its binary search, with letter case
+// ignored too, and never finds the file unsorted (E432); universal-ctags' readtags finds every
+// tag of a name by its binary search, with -i too. On a tree made here in the shape of Harbour's
+// sources, and on Debian's Free Pascal sources when they are installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_tool.h"
+
+namespace {
+
+bool Have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Tag {
+  std::string Name, File;
+  int Line = 0;
+  char Kind = 0;
+};
+
+std::vector<Tag> ReadTags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<Tag> tags;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("!_TAG_", 0) == 0) continue;
+    Tag tag;
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find(";\"\t", b + 1);
+    tag.Name = line.substr(0, a);
+    tag.File = line.substr(a + 1, b - a - 1);
+    tag.Line = std::stoi(line.substr(b + 1, c - b - 1));
+    tag.Kind = line[c + 3];
+    tags.push_back(tag);
+  }
+  return tags;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return text;
+}
+
+// Names to look up: some of every kind, names that one tag alone has, names many tags share,
+// and a spread over the whole file.
+std::vector<std::string> Sample(const std::vector<Tag>& tags) {
+  std::map<std::string, int> count;
+  for (const Tag& tag : tags) ++count[tag.Name];
+  std::set<std::string> chosen;
+  std::map<char, int> kinds;
+  for (const Tag& tag : tags)
+    if (kinds[tag.Kind]++ < 6) chosen.insert(tag.Name);
+  for (size_t i = 0; i < tags.size(); i += std::max<size_t>(1, tags.size() / 60))
+    chosen.insert(tags[i].Name);
+  int shared = 0;
+  for (const auto& [name, n] : count)
+    if (n > 3 && shared++ < 5) chosen.insert(name);
+  chosen.insert(tags.front().Name);
+  chosen.insert(tags.back().Name);
+  return std::vector<std::string>(chosen.begin(), chosen.end());
+}
+
+// Runs vim on Tags for each name: where ":tag" jumps for a name of one tag, how many tags
+// taglist() finds, and with 'ignorecase' how many for the name in small letters; and every
+// error message.
+std::vector<std::string> AskVim(const std::string& dir, const std::string& tags,
+                                const std::vector<std::string>& names) {
+  const std::string script = dir + "/ask.vim", out = dir + "/vim.out", list = dir + "/names";
+  {
+    std::ofstream names_out(list);
+    for (const std::string& name : names) names_out << name << "\n";
+    std::ofstream s(script);
+    s << "set nocompatible\nset tags=" << tags << "\nset tagbsearch\n"
+      << "let out = []\n"
+      << "for name in readfile('" << list << "')\n"
+      << "  let v:errmsg = ''\n"
+      << "  let found = len(taglist('^' . name . '$'))\n"
+      << "  let at = ''\n"
+      << "  if found == 1\n"
+      << "    try\n"
+      << "      execute 'silent tag ' . name\n"
+      << "      let at = expand('%:p') . ':' . line('.')\n"
+      << "    catch\n"
+      << "      let at = v:exception\n"
+      << "    endtry\n"
+      << "  endif\n"
+      << "  set ignorecase\n"
+      << "  let folded = len(taglist('^' . tolower(name) . '$'))\n"
+      << "  set noignorecase\n"
+      << "  call add(out, name . \"\\t\" . found . \"\\t\" . folded . \"\\t\" . at . \"\\t\" . v:errmsg)\n"
+      << "endfor\n"
+      << "call writefile(out, '" << out << "')\n"
+      << "qa!\n";
+  }
+  const std::string command = "cd '" + dir + "' && timeout 300 vim -N -u NONE -i NONE -n -es -S '" +
+                              script + "' </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char by) {
+  std::vector<std::string> parts;
+  std::stringstream in(line);
+  for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+  if (!line.empty() && line.back() == by) parts.push_back("");
+  return parts;
+}
+
+// What readtags finds for Name, with -i or not: "name file line" lines.
+std::multiset<std::string> AskReadtags(const std::string& dir, const std::string& tags,
+                                       const std::string& name, bool fold) {
+  const std::string out = dir + "/readtags.out";
+  const std::string command = "cd '" + dir + "' && readtags " + (fold ? "-i " : "") + "-t '" +
+                              tags + "' - '" + name + "' > '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::multiset<std::string> found;
+  for (std::string line; std::getline(in, line);) found.insert(line);
+  return found;
+}
+
+// The whole check on the tags file Tags (absolute) of a tree at Dir.
+void CheckClients(const std::string& dir, const std::string& tagsPath) {
+  const std::vector<Tag> tags = ReadTags(tagsPath);
+  ASSERT_GT(tags.size(), 100u);
+  const std::vector<std::string> names = Sample(tags);
+  std::map<std::string, std::vector<const Tag*>> byName, byFolded;
+  for (const Tag& tag : tags) {
+    byName[tag.Name].push_back(&tag);
+    byFolded[Lower(tag.Name)].push_back(&tag);
+  }
+  const std::string tagsDir = tagsPath.substr(0, tagsPath.rfind('/'));
+  const std::vector<std::string> answers = AskVim(dir, tagsPath, names);
+  ASSERT_EQ(answers.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE("vim, " + names[i]);
+    const std::vector<std::string> parts = Split(answers[i], '\t');
+    ASSERT_EQ(parts.size(), 5u) << answers[i];
+    const std::vector<const Tag*>& same = byName[names[i]];
+    EXPECT_EQ(std::stoul(parts[1]), same.size());
+    EXPECT_EQ(std::stoul(parts[2]), byFolded[Lower(names[i])].size());
+    EXPECT_EQ(parts[4], "") << "an error message";
+    if (same.size() == 1) {
+      std::string file = same[0]->File;
+      if (file.rfind("./", 0) == 0) file = file.substr(2);
+      const std::string where =
+          (file[0] == '/' ? file : tagsDir + "/" + file) + ":" + std::to_string(same[0]->Line);
+      char real[4096];
+      ASSERT_NE(parts[3].rfind(':'), std::string::npos) << "no jump: " << parts[3];
+      const std::string jumped = parts[3].substr(0, parts[3].rfind(':'));
+      const std::string wanted = where.substr(0, where.rfind(':'));
+      ASSERT_NE(::realpath(wanted.c_str(), real), nullptr) << wanted;
+      EXPECT_EQ(jumped + parts[3].substr(parts[3].rfind(':')),
+                std::string(real) + where.substr(where.rfind(':')));
+    }
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE("readtags, " + name);
+    std::multiset<std::string> exact, folded;
+    for (const Tag* tag : byName[name])
+      exact.insert(tag->Name + "\t" + tag->File + "\t" + std::to_string(tag->Line));
+    for (const Tag* tag : byFolded[Lower(name)])
+      folded.insert(tag->Name + "\t" + tag->File + "\t" + std::to_string(tag->Line));
+    EXPECT_EQ(AskReadtags(dir, tagsPath, name, false), exact);
+    EXPECT_EQ(AskReadtags(dir, tagsPath, Lower(name), true), folded);
+  }
+}
+
+class EditorsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (ToolIsWindows()) GTEST_SKIP() << "vim and readtags here read the names of Linux";
+    if (!Have("vim") || !Have("readtags"))
+      GTEST_SKIP() << "needs vim and readtags (apt-get install vim universal-ctags)";
+  }
+};
+
+// A tree in the shape of Harbour's: classes with their methods declared and defined, STATIC
+// routines, INIT and EXIT procedures, names in both letter cases, in nested folders; and some
+// Pascal beside it.
+void MakeHarbourTree(const Sandbox& box) {
+  MakeDirs(box, "src/rtl");
+  MakeDirs(box, "contrib/hbtip");
+  MakeDirs(box, "contrib/xhb");
+  std::string list;
+  for (int f = 0; f < 60; ++f) {
+    std::string cls = f % 2 ? "TIp" : "THb";
+    cls += "Class";
+    cls += std::to_string(f);
+    std::string text = "#include \"hbclass.ch\"\r\n\r\nCREATE CLASS " + cls + " INHERIT TBase\r\n";
+    for (int m = 0; m < 12; ++m)
+      text += "   METHOD " + std::string(m % 3 ? "Get" : "get") + "Item" + std::to_string(m) + "()\r\n";
+    text += "   CLASS VAR nCount\r\nENDCLASS\r\n\r\n";
+    for (int m = 0; m < 12; ++m)
+      text += "METHOD " + std::string(m % 3 ? "Get" : "get") + "Item" + std::to_string(m) +
+              "() CLASS " + cls + "\r\n   RETURN ::nItem\r\n\r\n";
+    text += "STATIC FUNCTION Helper( x )\r\n   RETURN x\r\n";
+    text += "FUNCTION hb_Public" + std::to_string(f) + "()\r\n   RETURN NIL\r\n";
+    // Names whose order the folding decides: "_" sorts after the capitals, before the small
+    // letters.
+    text += "FUNCTION HBX" + std::to_string(f) + "()\r\nFUNCTION hb_z" + std::to_string(f) +
+            "()\r\nfunction hbA" + std::to_string(f) + "()\r\n";
+    if (f % 10 == 0) text += "INIT PROCEDURE Start" + std::to_string(f) + "\r\nEXIT PROCEDURE Done\r\n";
+    const std::string folder = f < 20 ? "src/rtl/" : f < 40 ? "contrib/hbtip/" : "contrib/xhb/";
+    const std::string name = folder + (f % 3 ? "file" : "File") + std::to_string(f) + ".prg";
+    WriteFile(box, name, text);
+    list += name + "\n";
+  }
+  WriteFile(box, "src/units.pas",
+            "unit Units;\nconstructor TThing.Create;\ndestructor TThing.Destroy;\n"
+            "class function TThing.Count: Integer;\nprocedure &set(x: Integer);\n");
+  list += "src/units.pas\n";
+  WriteFile(box, "LIST", list);
+}
+
+TEST_F(EditorsTest, VimAndReadtagsOnATreeLikeHarbours) {
+  Sandbox box;
+  MakeHarbourTree(box);
+  // The tags file at the top of the tree, and one in a folder of its own.
+  for (const std::string& tags : {std::string("tags"), std::string("out/tags")}) {
+    SCOPED_TRACE(tags);
+    if (tags != "tags") MakeDir(box, "out");
+    const RunResult run = RunTool(box, WithArgs({"@LIST"}).WithEnvironment("TOLVARN_TAGS=" + tags));
+    ASSERT_EQ(run.ExitCode, 0) << run.Out;
+    CheckClients(box.Dir, box.Path(tags));
+  }
+}
+
+TEST_F(EditorsTest, VimAndReadtagsOnTheFreePascalSources) {
+  const std::string tree = "/usr/share/fpcsrc/3.2.2";
+  if (std::system(("test -d " + tree).c_str()) != 0)
+    GTEST_SKIP() << "Debian's fpc-source-3.2.2 is not installed";
+  Sandbox box;
+  const std::string list = box.Path("LIST");
+  ASSERT_EQ(std::system(("cd " + tree + " && find . \\( -name '*.pp' -o -name '*.pas' -o -name "
+                         "'*.inc' \\) > '" + list + "'").c_str()),
+            0);
+  // The tool runs in the tree itself, whose names are relative to it; the tags file is beside
+  // the sandbox's list.
+  const std::string command = "cd " + tree + " && TOLVARN_TAGS='" + box.Path("tags") + "' '" +
+                              ToolBinary() + "' '@" + list + "' > '" + box.Path("console") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  CheckClients(box.Dir, box.Path("tags"));
+}
+
+}  // namespace
