@@ -275,9 +275,16 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
     const size_t look = available < static_cast<size_t>(capacity) ? available
                                                                      : static_cast<size_t>(capacity);
     size_t first = 0;
-    while (first < look && leads[p[first]] == LeadClass::Blank) ++first;
+    while (first < look && leads.First[p[first]] == LeadClass::Blank) ++first;
     if (first == look && look < static_cast<size_t>(capacity)) break;  // the text runs on
-    if (first < look && leads[p[first]] == LeadClass::Lead) break;
+    if (first < look && leads.First[p[first]] == LeadClass::Lead) {
+      if (first + 1 < look) {
+        if (IsLeadPair(leads, p[first], p[first + 1])) break;
+      } else if (look < static_cast<size_t>(capacity)) {
+        break;  // the word's second character is not here yet
+      }
+      // A line whose text ends one character into its first word declares nothing.
+    }
     const size_t lineEnd = first + FindLineEnd(p + first, available - first);
     if (lineEnd == available) break;  // its line end is not here yet
     size_t next = at + lineEnd + 1;

@@ -26,11 +26,12 @@ struct ParsedLine {
 
 // The first characters of a line for the reader's quick pass over lines that cannot declare:
 // blanks (a tab becomes a space when parsed) are passed over, and a keyword starts with one of
-// the leads.
+// the lead pairs.
 inline constexpr LeadTable DeclarationLeads = [] {
   LeadTable leads{};
-  leads[' '] = leads['\t'] = LeadClass::Blank;
-  for (unsigned char c : {'f', 'F', 'p', 'P'}) leads[c] = LeadClass::Lead;
+  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+  AddLead(leads, "function");  // and func
+  AddLead(leads, "procedure");  // and proc
   return leads;
 }();
 
@@ -39,8 +40,8 @@ inline constexpr LeadTable DeclarationLeads = [] {
 inline bool MayDeclare(const BoundedString<133>& line, const LeadTable& leads = DeclarationLeads) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line.Chars);
   const unsigned char* end = p + line.Length;
-  while (p != end && leads[*p] == LeadClass::Blank) ++p;  // a tab becomes a space when parsed
-  return p != end && leads[*p] == LeadClass::Lead;
+  while (p != end && leads.First[*p] == LeadClass::Blank) ++p;  // a tab becomes a space when parsed
+  return end - p >= 2 && leads.First[p[0]] == LeadClass::Lead && IsLeadPair(leads, p[0], p[1]);
 }
 
 // Expands the tabs of Line and takes Keyword and Name from it.

@@ -18,10 +18,16 @@ bool SameComponent(std::string_view a, std::string_view b, bool windows) {
   return true;
 }
 
-// The folders and name of an absolute path, "." and ".." taken away as they stand.
+// The folders and name of an absolute path, "." and ".." taken away as they stand. Its parts
+// are filled as they come: nothing is written for the room left over.
 struct Components {
   static constexpr int Max = 1024;
-  std::string_view Parts[Max];
+  struct Part {
+    const char* Chars;
+    size_t Length;
+    operator std::string_view() const { return std::string_view(Chars, Length); }
+  };
+  Part Parts[Max];
   int Count = 0;
 
   bool Add(std::string_view path, bool windows) {
@@ -34,7 +40,7 @@ struct Components {
         if (Count > 1 || (Count == 1 && !windows)) --Count;  // a drive stays
       } else if (!part.empty() && part != ".") {
         if (Count == Max) return false;
-        Parts[Count++] = part;
+        Parts[Count++] = Part{part.data(), part.size()};
       }
       at = end + 1;
     }

@@ -15,16 +15,23 @@ bool Is(std::string_view word, std::string_view keyword) {
   return true;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool StartsName(char c) { return IsLetter(c) || c == '_'; }
-bool InName(char c) { return StartsName(c) || (c >= '0' && c <= '9') || c == '.'; }
-
-// What may follow a name: the line's end, a space, or one of these.
-constexpr std::array<bool, 256> AfterName = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {' ', '(', ';', ':', '<', '{', '/', '&'}) table[c] = true;
+// What each character is to the rules: a blank between words (a tab is a space once the line
+// is expanded), one that may begin a name, one that may go on in a name, one that may follow a
+// name.
+enum : uint8_t { Blank = 1, NameStart = 2, InName = 4, AfterName = 8 };
+constexpr std::array<uint8_t, 256> Classes = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || c == '_') table[c] |= NameStart | InName;
+    if ((c >= '0' && c <= '9') || c == '.') table[c] |= InName;
+  }
+  table[' '] |= Blank | AfterName;
+  table['\t'] |= Blank | AfterName;
+  for (unsigned char c : {'(', ';', ':', '<', '{', '/', '&'}) table[c] |= AfterName;
   return table;
 }();
+bool Has(char c, uint8_t what) { return (Classes[static_cast<unsigned char>(c)] & what) != 0; }
 
 // The words of a line, one after the other.
 struct Words {
@@ -33,37 +40,61 @@ struct Words {
 
   // The next word, or empty at the line's end.
   std::string_view Next() {
-    while (At < Line.size() && Line[At] == ' ') ++At;
+    while (At < Line.size() && Has(Line[At], Blank)) ++At;
     const size_t start = At;
-    while (At < Line.size() && Line[At] != ' ') ++At;
+    while (At < Line.size() && !Has(Line[At], Blank)) ++At;
     return Line.substr(start, At - start);
   }
 };
 
-// The name that stands after a keyword, from At on: one or more spaces, an optional "&", then
+// The name that stands after a keyword, from At on: one or more blanks, an optional "&", then
 // a letter or "_" and the name's characters, ending where a name may end. Empty when anything
 // else stands there; At moves past the name.
 std::string_view NameAt(std::string_view line, size_t& at) {
   size_t p = at;
-  if (p >= line.size() || line[p] != ' ') return {};
-  while (p < line.size() && line[p] == ' ') ++p;
+  if (p >= line.size() || !Has(line[p], Blank)) return {};
+  while (p < line.size() && Has(line[p], Blank)) ++p;
   if (p < line.size() && line[p] == '&') ++p;  // Pascal's escape of a name that is a keyword
-  if (p >= line.size() || !StartsName(line[p])) return {};
+  if (p >= line.size() || !Has(line[p], NameStart)) return {};
   const size_t start = p;
-  while (p < line.size() && InName(line[p])) ++p;
-  if (p < line.size() && !AfterName[static_cast<unsigned char>(line[p])]) return {};
+  while (p < line.size() && Has(line[p], InName)) ++p;
+  if (p < line.size() && !Has(line[p], AfterName)) return {};
   at = p;
   return line.substr(start, p - start);
 }
 
-// 'f' or 'p' for the keywords that name a routine; 0 for any other word. Constructors and
-// destructors are procedures. Qualified: only the four of the report, which STATIC, INIT and
-// EXIT may stand before.
-char RoutineKind(std::string_view word, bool qualified) {
-  if (Is(word, "function") || Is(word, "func")) return 'f';
-  if (Is(word, "procedure") || Is(word, "proc")) return 'p';
-  if (!qualified && (Is(word, "constructor") || Is(word, "destructor"))) return 'p';
-  return 0;
+// The first word's keyword, or Other: told by its length first, since most first words are
+// none.
+enum class Word : uint8_t { Other, Function, Procedure, Structor, Static, Init, Exit, Class, Create, Method };
+Word KeywordOf(std::string_view word) {
+  char folded[11];
+  if (word.size() < 4 || word.size() > sizeof folded) return Word::Other;
+  for (size_t i = 0; i < word.size(); ++i) folded[i] = Lower(word[i]);
+  const std::string_view w(folded, word.size());
+  switch (w.size()) {
+    case 4:
+      return w == "func" ? Word::Function : w == "proc" ? Word::Procedure
+             : w == "init" ? Word::Init : w == "exit" ? Word::Exit : Word::Other;
+    case 5:
+      return w == "class" ? Word::Class : Word::Other;
+    case 6:
+      return w == "static" ? Word::Static : w == "create" ? Word::Create
+             : w == "method" ? Word::Method : Word::Other;
+    case 8:
+      return w == "function" ? Word::Function : Word::Other;
+    case 9:
+      return w == "procedure" ? Word::Procedure : Word::Other;
+    case 10:
+      return w == "destructor" ? Word::Structor : Word::Other;
+    case 11:
+      return w == "constructor" ? Word::Structor : Word::Other;
+    default:
+      return Word::Other;
+  }
+}
+
+char KindOf(Word word) {
+  return word == Word::Function ? 'f' : word == Word::Procedure || word == Word::Structor ? 'p' : 0;
 }
 
 // The words after CLASS that declare no class: Clipper's and Harbour's members of one.
@@ -94,32 +125,48 @@ bool IsPrgName(std::string_view name) {
 
 bool FindTag(std::string_view line, bool prg, TagFound& tag) {
   Words words{line};
-  const std::string_view first = words.Next();
   tag = TagFound{};
-  if (first.empty()) return false;
+  const Word first = KeywordOf(words.Next());
+  if (first == Word::Other) return false;
   size_t at = words.At;  // where the name may begin: after the keyword or CLASS
-  if (char kind = RoutineKind(first, false); kind != 0) {
-    tag.Kind = kind;
-  } else if (Is(first, "static") || Is(first, "init") || Is(first, "exit")) {
-    tag.Kind = RoutineKind(words.Next(), true);
-    tag.FileScope = Is(first, "static");
-    at = words.At;
-  } else if (Is(first, "class")) {
-    const std::string_view second = words.Next();
-    if (Is(second, "function") || Is(second, "procedure") || Is(second, "constructor") ||
-        Is(second, "destructor")) {
-      tag.Kind = RoutineKind(second, false);
+  switch (first) {
+    case Word::Function:
+    case Word::Procedure:
+    case Word::Structor:
+      tag.Kind = KindOf(first);
+      break;
+    case Word::Static:
+    case Word::Init:
+    case Word::Exit: {
+      // Only the four of the report follow a qualifier.
+      const Word second = KeywordOf(words.Next());
+      tag.Kind = second == Word::Structor ? 0 : KindOf(second);
+      tag.FileScope = first == Word::Static;
       at = words.At;
-    } else if (prg) {
-      tag.Kind = 'c';
+      break;
     }
-  } else if (prg && Is(first, "create")) {
-    if (Is(words.Next(), "class")) {
-      tag.Kind = 'c';
-      at = words.At;
+    case Word::Class: {
+      const std::string_view second = words.Next();
+      if (Is(second, "function") || Is(second, "procedure") || Is(second, "constructor") ||
+          Is(second, "destructor")) {
+        tag.Kind = KindOf(KeywordOf(second));
+        at = words.At;
+      } else if (prg) {
+        tag.Kind = 'c';
+      }
+      break;
     }
-  } else if (prg && Is(first, "method")) {
-    tag.Kind = 'm';
+    case Word::Create:
+      if (prg && Is(words.Next(), "class")) {
+        tag.Kind = 'c';
+        at = words.At;
+      }
+      break;
+    case Word::Method:
+      if (prg) tag.Kind = 'm';
+      break;
+    case Word::Other:
+      break;
   }
   if (tag.Kind == 0) return false;
   tag.Name = NameAt(line, at);
@@ -129,9 +176,6 @@ bool FindTag(std::string_view line, bool prg, TagFound& tag) {
 }
 
 bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl) {
-  char* chars = parsed.Line.Chars;
-  const int length = parsed.Line.Length;
-  for (int i = 0; i < length; ++i) chars[i] = chars[i] == '\t' ? ' ' : chars[i];
   TagFound tag;
   if (!FindTag(parsed.Line.View(), prg, tag)) return false;
   decl = Declaration{};

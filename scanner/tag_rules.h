@@ -14,19 +14,19 @@
 #include "scanner/recognizer.h"
 
 // The first characters of the lines that may be tags, for the quick pass over the rest: the
-// keywords and qualifiers start with these; a .prg source adds METHOD's.
+// keywords and qualifiers begin so; a .prg source adds METHOD and CREATE.
 inline constexpr LeadTable TagLeads = [] {
   LeadTable leads{};
-  leads[' '] = leads['\t'] = LeadClass::Blank;
-  for (unsigned char c : {'f', 'p', 'c', 'd', 's', 'i', 'e'}) {
-    leads[c] = LeadClass::Lead;
-    leads[c - 32] = LeadClass::Lead;
-  }
+  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+  for (std::string_view word : {"function", "procedure", "constructor", "destructor", "static",
+                                "init", "exit", "class"})
+    AddLead(leads, word);
   return leads;
 }();
 inline constexpr LeadTable PrgTagLeads = [] {
   LeadTable leads = TagLeads;
-  leads['m'] = leads['M'] = LeadClass::Lead;
+  AddLead(leads, "method");
+  AddLead(leads, "create");
   return leads;
 }();
 
@@ -41,9 +41,9 @@ struct TagFound {
   std::string_view Class;  // a method's "CLASS X", or empty
 };
 
-// The tag that Line (tabs expanded to spaces) declares, when it declares one.
+// The tag that Line declares, when it declares one; a tab in it is a space.
 bool FindTag(std::string_view line, bool prg, TagFound& tag);
 
-// Expands the tabs of Parsed's line and, when the line declares a tag, makes its declaration
-// at Line: the name inline when it fits, or as far text in Parsed, good until the next line.
+// When Parsed's line declares a tag, makes its declaration at Line: the name inline when it
+// fits, or as far text in Parsed, good until the next line.
 bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl);

@@ -27,6 +27,8 @@ TEST(TagRulesTest, Lines) {
       {"constructor TFoo.Create(AOwner: TComponent);", false, 'p', "TFoo.Create"},
       {"DESTRUCTOR Done; virtual;", false, 'p', "Done"},
       {"     FuNcTiOn  Spaced", false, 'f', "Spaced"},
+      {"\tSTATIC\tFUNCTION\tTabbed()\t", true, 'f', "Tabbed", true},
+      {"METHOD Go()\tCLASS\tT", true, 'm', "Go", false, "T"},
       // The qualifiers: STATIC, INIT and EXIT before the four routine keywords; Pascal's
       // class methods.
       {"STATIC FUNCTION Tidy()", true, 'f', "Tidy", true},
