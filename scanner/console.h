@@ -24,6 +24,23 @@ inline constexpr std::string_view ReportFile = "Report file ";
 inline constexpr std::string_view IsASource = " is one of the sources, not overwritten";
 inline constexpr std::string_view IsTheConsole = " is the console output, not overwritten";
 inline constexpr std::string_view IsNoTagsFile = " is no tags file, not overwritten";
+// What "tolvarn --help" and "tolvarn --version" print.
+inline constexpr std::string_view Usage[] = {
+    "Usage: tolvarn [SOURCE | @LISTFILE | \"\"]...",
+    "Finds the procedures and functions declared in Clipper and Pascal sources and writes a",
+    "report of them ordered by name, named after the first source with the extension FUN.",
+    "  tolvarn                   every *.PRG file of the current folder",
+    "  tolvarn SOURCE...         the sources named, in order",
+    "  tolvarn @LISTFILE         the sources named in LISTFILE, one a line",
+    "  tolvarn \"\"                a source read from the standard input",
+    "Environment:",
+    "  TOLVARN_REPORT=FILE       the report's name",
+    "  TOLVARN_TAGS=FILE         a tags file for editors in place of the report",
+    "  TOLVARN_WORKERS=N         at most N threads (1: the run's own alone)",
+    "Exit status: 0 done, 1 stopped after a message, 255 a keyboard break,",
+    "any other: the number of the failure line.",
+};
+inline constexpr std::string_view Version = "tolvarn 1.2";
 }  // namespace ConsoleText
 
 inline void PrintLine(RunState& run, std::string_view first, std::string_view second = {},

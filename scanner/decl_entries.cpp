@@ -25,7 +25,8 @@ void KeepSourceRecord(RunState& run) {
   }
   const SourceRecord record = MakeSourceRecord(display, far);
   std::memcpy(memory, &record, sizeof record);
-  if (display.size() > run.List.WidestFileName) run.List.WidestFileName = display.size();
+  const size_t width = NameWidth(display, !run.Rt.Platform->WindowsNames());
+  if (width > run.List.WidestFileName) run.List.WidestFileName = width;
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ inline std::string_view FileNameOf(const SourceRecord& record) {
   return std::string_view(far, length);
 }
 
+// How wide a name shows: its bytes, or, where names may be UTF-8 and this one is, its
+// characters.
+inline size_t NameWidth(std::string_view name, bool utf8) {
+  if (!utf8) return name.size();
+  size_t width = 0;
+  for (size_t i = 0; i < name.size(); ++width) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t size = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                        : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    if (size == 0 || i + size > name.size()) return name.size();  // no UTF-8: a byte a character
+    for (size_t k = 1; k < size; ++k)
+      if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return name.size();
+    i += size;
+  }
+  return width;
+}
+
 // A block of slots: a declaration or a source record each, and the sort keys of its
 // declarations.
 struct DeclBlock {
@@ -79,7 +96,7 @@ struct DeclList {
   // is the last, since a slot's number must tell its block.
   bool LastBlockTaken = false;
   uint64_t EntryCount = 0;
-  // The longest name among the sources' records: the widest file column.
+  // The widest name among the sources' records (NameWidth): the file column's width.
   size_t WidestFileName = 0;
   // How names are folded for the order: the report's code page 437, or the tags file's ASCII.
   const FoldTable* Fold = &FoldedCodes;

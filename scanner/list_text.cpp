@@ -30,7 +30,7 @@ void FormatPiece(void* context, uint32_t index) {
     const uint32_t k = at[least]++;
     if (k + 16 < end[least]) __builtin_prefetch(SlotAt(list, keys[k + 16].Slot));
     const Declaration& decl = DeclarationAt(list, keys[k].Slot);
-    p += text.Format.Format(p, decl, SourceRecordOf(list, decl));
+    p += text.Format.Format(p, decl, SourceRecordOf(list, decl), text.Format.Context);
   }
   text.Lengths[index] = static_cast<uint32_t>(p - out);
 }
@@ -68,7 +68,8 @@ bool NextPiece(ListText& text, std::string_view& piece) {
     uint32_t slot;
     if (!NextInOrder(*text.Order, list, slot)) return false;
     const Declaration& decl = DeclarationAt(list, slot);
-    piece = std::string_view(text.Line, text.Format.Format(text.Line, decl, SourceRecordOf(list, decl)));
+    piece = std::string_view(
+        text.Line, text.Format.Format(text.Line, decl, SourceRecordOf(list, decl), text.Format.Context));
     return true;
   }
   if (text.NextPiece == text.PieceCount) {

@@ -16,10 +16,12 @@
 
 // How a line of the list is written.
 struct LineFormat {
-  // One line with its line end into Out; returns its length.
-  size_t (*Format)(char* out, const Declaration& decl, const SourceRecord& source);
-  // The most that one line may take, with files' names of up to Widest characters.
+  // One line with its line end into Out; returns its length. Context is the format's own.
+  size_t (*Format)(char* out, const Declaration& decl, const SourceRecord& source,
+                   const void* context);
+  // The most that one line may take, with files' names of up to Widest bytes.
   size_t (*Room)(size_t widest);
+  const void* Context = nullptr;
 };
 
 // Room for any line of any format: a file's name of the longest, a tag's name and class.

@@ -18,21 +18,30 @@ size_t LineRoomFor(size_t widest) {
 }
 static_assert(20 + 2 + MaxNameLength + 2 + 20 + 2 + 1 + 2 <= MaxLineRoom);
 
-// One report line into Out: the name padded to 20, the file name padded to 12, the line
-// number right-aligned in 5 (a longer one of each written whole), two spaces apart, the kind
+// The file column of a run: as wide as its widest file name, 12 at least, so that the line
+// numbers and kinds of every row line up.
+struct FileColumn {
+  size_t Width = 12;
+  bool Utf8 = false;  // a name's width is its characters in UTF-8, not its bytes
+};
+
+// One report line into Out: the name padded to 20, the file name padded to the file column,
+// the line number right-aligned in 5 (a longer one written whole), two spaces apart, the kind
 // letter and CR LF. Returns its length.
-size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& source) {
+size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& source,
+                  const void* context) {
+  const FileColumn& column = *static_cast<const FileColumn*>(context);
   char* p = out;
   std::memcpy(p, entry.Name.Chars, entry.Name.Length);
   std::memset(p + entry.Name.Length, ' ', 20 - entry.Name.Length + 2);
   p += 22;
   const std::string_view fileName = FileNameOf(source);
-  const size_t file = fileName.size();
-  std::memcpy(p, fileName.data(), file);
-  p += file;
-  if (file < 12) {
-    std::memset(p, ' ', 12 - file);
-    p += 12 - file;
+  std::memcpy(p, fileName.data(), fileName.size());
+  p += fileName.size();
+  const size_t width = NameWidth(fileName, column.Utf8);
+  if (width < column.Width) {
+    std::memset(p, ' ', column.Width - width);
+    p += column.Width - width;
   }
   char digits[20];
   size_t n = 0;
@@ -50,7 +59,6 @@ size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& sourc
   return static_cast<size_t>(p + 5 - out);
 }
 
-constexpr LineFormat ReportFormat{ReportLine, LineRoomFor};
 
 }  // namespace
 
@@ -74,8 +82,12 @@ void WriteReport(RunState& run) {
 
   const WorkShare share = ShareForReport(run);
   SortEntries(run.List, share);
+  FileColumn column;
+  column.Utf8 = !rt.Platform->WindowsNames();
+  if (run.List.WidestFileName > column.Width) column.Width = run.List.WidestFileName;
+  const LineFormat format{ReportLine, LineRoomFor, &column};
   ListText text;
-  StartText(text, run.List, run.Order, ReportFormat, share, report.DeviceStream);
+  StartText(text, run.List, run.Order, format, share, report.DeviceStream);
   // One statement for each piece of text, whichever way it was made: a disk file takes the
   // same bytes in the same blocks either way, so a failure leaves the same file behind and
   // is met at this same check.

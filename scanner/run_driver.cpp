@@ -20,10 +20,17 @@ void StopOnNameStep(RunState& run, const NameStep& step) {
 // What opening a source shows: its display name, the counts started, the progress prefix; the
 // file is one the run read.
 void BeginSource(RunState& run) {
-  NameText& display = run.DisplayName;  // LowerCaseText of the shown name, of any length
-  const std::string_view shown = run.Rt.Platform->ShownName(run.SourceName, display.Chars);
+  // The shown name, of any length, with its letters folded to small ones: in the OEM code page
+  // of Windows names as the tool folds them everywhere, in any other name the ASCII letters
+  // alone, so that a UTF-8 name stays itself.
+  NameText& display = run.DisplayName;
+  Host& host = *run.Rt.Platform;
+  const std::string_view shown = host.ShownName(run.SourceName, display.Chars);
   display.Length = static_cast<NameText::LengthType>(shown.size());
-  LowerCaseInto(shown.data(), shown.size(), display.Chars);
+  if (host.WindowsNames())
+    LowerCaseInto(shown.data(), shown.size(), display.Chars);
+  else
+    AsciiLowerCaseInto(shown.data(), shown.size(), display.Chars);
   if (!display.Empty() && display.Chars[0] >= 'a' && display.Chars[0] <= 'z')
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
@@ -83,6 +90,17 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
     // tags file's folder, as they read them.
     run.List.Fold = &AsciiCapitalCodes;
     if (!host.CurrentFolder(run.CurrentFolder)) run.CurrentFolder.Clear();
+  }
+
+  // "--help" or "--version" alone asks for the usage or the version; a file of that name is
+  // still reached as "./--help".
+  if (arguments.size() == 1 && std::string_view(arguments[0]) == "--help") {
+    for (std::string_view line : ConsoleText::Usage) PrintLine(run, line);
+    StopProgram(rt, StatusDone);
+  }
+  if (arguments.size() == 1 && std::string_view(arguments[0]) == "--version") {
+    PrintLine(run, ConsoleText::Version);
+    StopProgram(rt, StatusDone);
   }
 
   // The first name before anything is printed: a first list that cannot be opened, and a

@@ -26,7 +26,7 @@ char* Put(char* p, std::string_view text) {
   return p + text.size();
 }
 
-size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source) {
+size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source, const void*) {
   char* p = Put(out, NameOf(decl));
   *p++ = '\t';
   p = Put(p, FileNameOf(source));

@@ -156,9 +156,13 @@ TEST(SharedStandardInputTest, ListAndSourceSplitItAtByte128) {
        Progress("", 30) + Progress("B.prg", 3) + Progress(DisplayOf(long7), 1) +
            Progress("A.prg", 2) + Totals(36, 6),
        0,
-       ReportOf({ReportLine("Alpha", "A.prg", 1, 'F'), ReportLine("Aux", "A.prg", 2, 'P'),
-                 ReportLine("Beta", "B.prg", 3, 'P'), ReportLine("Long", DisplayOf(long7), 1, 'F'),
-                 ReportLine("Rest", "", 30, 'P'), ReportLine("Shared", "", 1, 'F')})},
+       // The file column is as wide as the long name.
+       ReportOf({ReportLine("Alpha", "A.prg", 1, 'F', long7.size()),
+                 ReportLine("Aux", "A.prg", 2, 'P', long7.size()),
+                 ReportLine("Beta", "B.prg", 3, 'P', long7.size()),
+                 ReportLine("Long", DisplayOf(long7), 1, 'F', long7.size()),
+                 ReportLine("Rest", "", 30, 'P', long7.size()),
+                 ReportLine("Shared", "", 1, 'F', long7.size())})},
       // The source took the rest of the name: its first line is "RG".
       {"a name cut at byte 128", filled(3) + "A.P", "RG\r\nFUNCTION Shared\r\n",
        Progress("", 2) + Progress("B.prg", 3) + Progress(DisplayOf(long3), 1) + Aborted("A.P"), 1,

@@ -227,3 +227,29 @@ TEST(CommandLineTest, WildcardsOnWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// "--help" and "--version" alone ask for the usage and the version, with status 0; among other
+// arguments, and reached as "./--help", each is a source's name as every other argument is.
+TEST(CommandLineTest, HelpAndVersion) {
+  Sandbox box;
+  const RunResult help = RunTool(box, WithArgs({"--help"}));
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_EQ(help.Err, "");
+  EXPECT_EQ(help.Out.rfind("Usage: tolvarn [SOURCE | @LISTFILE | \"\"]...\r\n", 0), 0u) << help.Out;
+  EXPECT_NE(help.Out.find("TOLVARN_TAGS=FILE"), std::string::npos);
+  EXPECT_EQ(help.Out.substr(help.Out.size() - 2), "\r\n");
+  const RunResult version = RunTool(box, WithArgs({"--version"}));
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out, "tolvarn 1.2\r\n");
+  EXPECT_EQ(ListDir(box), std::vector<std::string>{}) << "neither writes a file";
+
+  WriteFile(box, "--help", DosText({"PROCEDURE Helpful"}));
+  const std::string here = ToolIsWindows() ? ".\\--help" : "./--help";
+  ExpectRun(RunTool(box, WithArgs({here})), Head() + Progress(here, 1) + Totals(1, 1), 0);
+  ExpectRun(RunTool(box, WithArgs({"--version", "--help"})),
+            Head() + Aborted("--version"), 1);
+}
+
+}  // namespace

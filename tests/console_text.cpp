@@ -1,5 +1,6 @@
 // The expected console and report texts of the end-to-end tests.
 #include "tests/console_text.h"
+#include "tests/run_tool.h"
 
 #include <cstdio>
 
@@ -123,9 +124,29 @@ std::string ReportOf(const std::vector<std::string>& lines) {
   return report;
 }
 
-std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind) {
-  return PadRight(name, 20) + "  " + PadRight(file, 12) + "  " + PadLeft(std::to_string(line), 5) +
-         "  " + std::string(1, kind) + "\r\n";
+// How many characters a file's name shows as: on Linux a name that is UTF-8 shows its
+// characters, any other its bytes; Windows names are bytes of the OEM code page.
+size_t ShownWidth(std::string_view name) {
+  if (ToolIsWindows()) return name.size();
+  size_t width = 0;
+  for (size_t i = 0; i < name.size(); ++width) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t size = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                        : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    if (size == 0 || i + size > name.size()) return name.size();
+    for (size_t k = 1; k < size; ++k)
+      if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return name.size();
+    i += size;
+  }
+  return width;
+}
+
+std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind,
+                       size_t fileColumn) {
+  const size_t width = ShownWidth(file);
+  const std::string padding(width < fileColumn ? fileColumn - width : 0, ' ');
+  return PadRight(name, 20) + "  " + std::string(file) + padding + "  " +
+         PadLeft(std::to_string(line), 5) + "  " + std::string(1, kind) + "\r\n";
 }
 
 std::vector<std::string> SplitLines(const std::string& out) {

@@ -51,6 +51,8 @@ bool IsFailureLine(std::string_view text, std::string_view number);
 
 // A whole report: the two headings, then Lines.
 std::string ReportOf(const std::vector<std::string>& lines);
-// One report line: the name padded to 20, the file name padded to 12, the line number
-// right-aligned in 5, each two spaces apart, then the kind letter.
-std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind);
+// One report line: the name padded to 20, the file name padded to the file column (12, or the
+// widest file name of the run), the line number right-aligned in 5, each two spaces apart, then
+// the kind letter.
+std::string ReportLine(std::string_view name, std::string_view file, uint64_t line, char kind,
+                       size_t fileColumn = 12);

@@ -149,8 +149,9 @@ TEST(ReportTest, NamedAfterTheFirstListEntryWithItsDirectory) {
             0);
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"ALL.LST", "MAIN.PRG", "sub.d"}));
   EXPECT_EQ(ListDir(box, "sub.d"), (std::vector<std::string>{"UTIL.FUN", "UTIL.PRG"}));
+  // The file column is as wide as the widest name, so that every row's columns line up.
   EXPECT_EQ(ReadFile(box, "sub.d/UTIL.FUN"),
-            ReportOf({ReportLine("Main", "Main.prg", 1, 'F'),
+            ReportOf({"Main                  Main.prg            1  F\r\n",
                       "OpenDbf               Sub.d/util.prg      1  F\r\n"}));
 }
 

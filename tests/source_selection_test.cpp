@@ -179,10 +179,14 @@ TEST(DisplayNameTest, LowerCasedWithAPlainFirstLetterCapitalised) {
       {"main.prg", "Main.prg"},
       {"1ST.PRG", "1st.prg"},
       {"_X.PRG", "_x.prg"},
-      // capital A with diaeresis folds and stays small
-      {"\x8e" "BC.PRG", "\x84" "bc.prg", RawNameBytesDiffer},
-      {"\x80" "A.PRG", "\x87" "a.prg", RawNameBytesDiffer},  // capital C with cedilla
-      {"\x99\x9a\xa5.PRG", "\x94\x81\xa4.prg", RawNameBytesDiffer},
+      // On Linux a name is bytes, UTF-8 or not: only its ASCII letters fold, so that a UTF-8
+      // name stays itself, and code page 437 capitals (A with diaeresis, C with cedilla) stay.
+      {"\x8e" "BC.PRG", "\x8e" "bc.prg", RawNameBytesDiffer},
+      {"\x80" "A.PRG", "\x80" "a.prg", RawNameBytesDiffer},
+      {"\x99\x9a\xa5.PRG", "\x99\x9a\xa5.prg", RawNameBytesDiffer},
+      {"\xc3\x9altimas.prg", "\xc3\x9altimas.prg", RawNameBytesDiffer},          // Últimas
+      {"\xc5\x9awi\xc4\x99to.prg", "\xc5\x9awi\xc4\x99to.prg", RawNameBytesDiffer},  // Święto
+      {"p\xc5\x99" "ehled.prg", "P\xc5\x99" "ehled.prg", RawNameBytesDiffer},       // přehled
   };
   for (const Case& c : cases) {
     if (SkipCaseOnWindows(c.file, c.onWindows)) continue;

@@ -50,5 +50,11 @@ inline void LowerCaseInto(const char* source, size_t length, char* dest) {
     dest[i] = static_cast<char>(FoldedCodes[static_cast<unsigned char>(source[i])]);
 }
 
+// Folds the 26 ASCII capitals alone, for names that are not in code page 437 (UTF-8 ones).
+inline void AsciiLowerCaseInto(const char* source, size_t length, char* dest) {
+  for (size_t i = 0; i < length; ++i)
+    dest[i] = source[i] >= 'A' && source[i] <= 'Z' ? static_cast<char>(source[i] + 32) : source[i];
+}
+
 // A text of the same length with every character folded (cut to 255 characters first).
 Str255 LowerCaseText(std::string_view text);
