@@ -33,3 +33,7 @@ uint64_t MeasureHeap(EntryHeap& heap, Host& host);
 // block of a run takes the budget to its last unit. Nothing (Units 0) after the hook has been
 // told, when not even one unit can be had.
 void* HeapTakeUnits(EntryHeap& heap, size_t unit, size_t want, size_t& units);
+// The untouched pages from Start on will be reached all over: large pages, where there are.
+inline void HeapPreferLargePages(EntryHeap& heap, void* start, size_t size) {
+  if (heap.Platform != nullptr) heap.Platform->PreferLargePages(start, size);
+}

@@ -80,6 +80,8 @@ struct Host {
   virtual FailureNumber Close(int handle) = 0;
   // Whether the handle is a console, the null device or another character device.
   virtual bool IsCharacterDevice(int handle) = 0;
+  // Whether the handle is a terminal or console, where a person reads what is written.
+  virtual bool IsTerminal(int handle) = 0;
   // Whether the handle is an ordinary disk file (not a pipe, device, socket or FIFO).
   virtual bool IsRegularFile(int handle) = 0;
   virtual bool IdentifyHandle(int handle, FileIdentity& identity) = 0;
@@ -127,8 +129,12 @@ struct Host {
   // called from several threads at once, on different handles.
   virtual bool StartThread(void (*body)(void*), void* context, HostThread& thread) = 0;
   virtual void JoinThread(HostThread& thread) = 0;
-  // A block of memory that lives until the process ends, or nullptr.
+  // A block of memory that lives until the process ends, or nullptr; a large one starts at a
+  // multiple of the large page size.
   virtual void* AllocateBlock(size_t size) = 0;
+  // The pages of a block from Start on, which nothing has touched yet, are reached all over
+  // from now on: large pages, where the system has them, spare the lookups of small ones.
+  virtual void PreferLargePages(void* start, size_t size) = 0;
 
   // Start-up: keyboard-break handling and the guard of the standard descriptors.
   virtual void InstallHandlers() = 0;

@@ -263,6 +263,8 @@ struct PosixHostImpl final : Host {
     return kind == HandleKind::Terminal || kind == HandleKind::Device;
   }
 
+  bool IsTerminal(int handle) override { return Info(handle).Kind == HandleKind::Terminal; }
+
   bool IsRegularFile(int handle) override { return Info(handle).Kind == HandleKind::Regular; }
 
   bool IdentifyHandle(int handle, FileIdentity& identity) override {
@@ -453,10 +455,18 @@ struct PosixHostImpl final : Host {
     thread.Handle = 0;
   }
 
+  // A large block is aligned to huge pages, so that a part of it may be put on them later
+  // (PreferLargePages). It starts on small pages: a huge page is cleared whole at its first
+  // touch, which costs a run that uses little of the block more than the pages save it.
+  static constexpr size_t Huge = size_t{2} << 20;
+
+  void PreferLargePages(void* start, size_t size) override {
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + Huge - 1) & ~(uintptr_t{Huge} - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(uintptr_t{Huge} - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+
   void* AllocateBlock(size_t size) override {
-    // Large blocks sit on huge pages where the system offers them: the entries are reached in
-    // name order, all over the heap, and small pages would make nearly every step a TLB miss.
-    constexpr size_t Huge = size_t{2} << 20;
     if (size >= Huge && size % Huge == 0) {
       size_t span = size + Huge;
       void* area = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -466,7 +476,6 @@ struct PosixHostImpl final : Host {
         if (aligned > start) ::munmap(area, aligned - start);
         size_t tail = (start + span) - (aligned + size);
         if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-        ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(aligned);
       }
     }

@@ -99,13 +99,16 @@ TEST(StopTest, StopProgramEndsWithTheStatusAndNoMessage) {
 
 TEST(StopTest, FailedLastWriteOutOfTheConsoleIsNoSuccess) {
   Stopped stopped = RunUntilStop(false, [](Runtime& rt, TestHost& host) {
+    WriteText(rt, rt.StandardOutput, " Tolvarn 1.2");  // the first statement goes out at once
+    EndLine(rt, rt.StandardOutput);
     WriteText(rt, rt.StandardOutput, "Functions/Procedures found = 12");
     EndLine(rt, rt.StandardOutput);
-    FailCall(host, CallKind::Write, 1, 101);
+    FailCall(host, CallKind::Write, 2, 101);
     StopProgram(rt, StatusDone);
   });
   EXPECT_EQ(stopped.Status, 101);
-  EXPECT_EQ(stopped.Output.size(), 33u);
+  EXPECT_EQ(stopped.Output.size(), 14u + 33u);
+  stopped.Output.erase(0, 14);
   EXPECT_TRUE(stopped.Output.starts_with("Runtime error 101 at ")) << stopped.Output;
 }
 

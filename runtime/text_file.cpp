@@ -11,9 +11,14 @@ namespace {
 void CheckBreak(Runtime& rt) { NoticeBreak(rt); }
 
 // One platform read into the buffer from At on, up to its capacity; false after a failure,
-// which is then pending.
+// which is then pending. What may wait (anything but a disk file) is read once the console
+// shows all that comes before.
 bool ReadPiece(Runtime& rt, TextFile& file, size_t at, size_t& got) {
   got = 0;
+  if (file.Capacity == DeviceBufferSize) {
+    WriteOutConsole(rt);
+    if (rt.PendingResult != 0) return false;
+  }
   FailureNumber failure =
       file.Positional
           ? rt.Platform->ReadAt(file.Handle, file.NextOffset, file.Buffer + at,
@@ -86,6 +91,10 @@ void Refill(Runtime& rt, TextFile& file) {
 bool HaveData(Runtime& rt, TextFile& file) {
   if (file.Position < file.End) return true;
   if (file.AtCtrlZ) return false;
+  // A disk file's read that gave less than it asked for met the end of its data: a further
+  // read would only say so again, once for every source.
+  if (file.ReadShort && file.Capacity == DiskBlockSize && file.Mode == FileMode::Reading)
+    return false;
   Refill(rt, file);
   return file.Position < file.End;
 }
@@ -143,8 +152,11 @@ void PutSpaces(Runtime& rt, TextFile& file, int count) {
 }
 
 void StatementEnd(Runtime& rt, TextFile& file) {
-  if (file.Mode == FileMode::Writing && file.DeviceStream && rt.PendingResult == 0)
+  if (file.Mode == FileMode::Writing && (file.Interactive || file.WriteOutNext) &&
+      rt.PendingResult == 0) {
+    file.WriteOutNext = false;
     WriteOut(rt, file);
+  }
 }
 
 // Nothing in the buffer, and the next read from Offset on: by offset (Positional), or where the
@@ -163,6 +175,8 @@ void StartAt(TextFile& file, bool positional, uint64_t offset) {
 void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.Handle = handle;
   file.DeviceStream = false;
+  file.Interactive = false;
+  file.WriteOutNext = false;
   file.Mode = mode;
   file.Standard = standard;
   StartAt(file, false, 0);
@@ -214,9 +228,26 @@ void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name) {
     }
   }
   Bind(file, FileMode::Writing, handle, standard);
-  file.DeviceStream = rt.Platform->IsCharacterDevice(handle);
-  file.Capacity =
-      !standard && rt.Platform->IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+  Host& host = *rt.Platform;
+  file.DeviceStream = host.IsCharacterDevice(handle);
+  if (standard) {
+    // A console on a terminal shows each statement at once. Any other (a file, a pipe, the
+    // null device) is written in large blocks: the first statement at once, so that a console
+    // that takes nothing stops the run at its first line; then each block, and what is left
+    // before the run waits for anything and when it stops.
+    file.Interactive = host.IsTerminal(handle);
+    file.WriteOutNext = !file.Interactive;
+    file.Capacity = file.Interactive ? DeviceBufferSize : DiskBlockSize;
+  } else {
+    file.Interactive = file.DeviceStream;
+    file.Capacity = host.IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+  }
+}
+
+void WriteOutConsole(Runtime& rt) {
+  TextFile& out = rt.StandardOutput;
+  if (out.Mode == FileMode::Writing && out.Position > 0 && rt.PendingResult == 0)
+    WriteOut(rt, out);
 }
 
 size_t ReadLineInto(Runtime& rt, TextFile& file, char* dest, size_t capacity) {

@@ -31,7 +31,12 @@ struct TextFile {
   int Handle = -1;
   FileMode Mode = FileMode::Closed;
   bool Standard = false;      // bound to a standard stream, whose handle is never closed
-  bool DeviceStream = false;  // written out at every statement end; short writes go unnoticed
+  bool DeviceStream = false;  // a character device: short writes go unnoticed
+  // Written out at every statement end, as a console shows each statement at once: a terminal,
+  // or any device that is not the standard output.
+  bool Interactive = false;
+  // The next statement end writes out what is buffered, whatever the stream.
+  bool WriteOutNext = false;
   uint32_t Capacity = DeviceBufferSize;  // how much of Buffer is in use
   uint32_t Position = 0;                 // next character to read or free place to write
   uint32_t End = 0;                      // reading: end of the valid data
@@ -138,9 +143,13 @@ inline bool AtEnd(Runtime& rt, TextFile& file) {
 void WriteText(Runtime& rt, TextFile& file, std::string_view text, int16_t width = 0);
 void WriteChar(Runtime& rt, TextFile& file, char ch, int16_t width = 0);
 void WriteNumber(Runtime& rt, TextFile& file, int64_t value, int16_t width = 0);
-// Statement ends: EndLine writes CR LF first; a device stream is written out at either.
+// Statement ends: EndLine writes CR LF first; an interactive stream is written out at either.
 void EndLine(Runtime& rt, TextFile& file);
 void EndWrite(Runtime& rt, TextFile& file);
+
+// Writes out what the standard output holds, before the run waits for anything from outside
+// (a terminal, a pipe, a FIFO): a run that waits shows all it has printed before.
+void WriteOutConsole(Runtime& rt);
 
 // Writes out what is buffered and closes; a standard stream only becomes closed.
 void CloseFile(Runtime& rt, TextFile& file);

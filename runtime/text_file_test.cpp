@@ -242,7 +242,9 @@ TEST(TextFileReadTest, DiskFileIsReadInBlocks) {
       EXPECT_EQ(call.Size, DiskBlockSize);
       got.push_back(call.Done);
     }
-  EXPECT_EQ(got, (std::vector<size_t>{65536, 65536, bytes.size() - 131072, 0, 0}));
+  // The read that gives less than a block is the end of a disk file's data: no read of
+  // nothing follows it.
+  EXPECT_EQ(got, (std::vector<size_t>{65536, 65536, bytes.size() - 131072}));
   CloseFile(*bench.Rt, *bench.File);
 }
 
@@ -405,19 +407,27 @@ TEST(TextFileWriteTest, DeviceStreamIsWrittenOutAtEveryStatementEnd) {
   EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{2, 4}));
 }
 
-TEST(TextFileWriteTest, DiskStreamIsWrittenOutWhenFullAndAtClose) {
+// A console that is no terminal (a file, a pipe): its first statement goes out at once, so
+// that one that takes nothing is known at the first line; the rest in blocks of 64 KiB, a full
+// one in the middle of a statement, and what is left when the run waits or at the close.
+TEST(TextFileWriteTest, RedirectedConsoleIsWrittenInBlocks) {
   Bench bench(false);
   TextFile& out = bench.Rt->StandardOutput;
   for (int i = 0; i < 12; ++i) {
     WriteText(*bench.Rt, out, "0123456789");
     EndLine(*bench.Rt, out);
   }
-  // 144 bytes: one full buffer went out in the middle of a statement, the rest waits.
-  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), std::vector<size_t>{128});
-  EXPECT_EQ(bench.Host->Output.size(), 128u);
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), std::vector<size_t>{12});
+  EXPECT_EQ(bench.Host->Output.size(), 12u);
+  WriteText(*bench.Rt, out, Repeat('x', 65536));
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536}));
+  WriteOutConsole(*bench.Rt);  // what a wait for input does first
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536, 132}));
+  WriteText(*bench.Rt, out, "end");
   CloseFile(*bench.Rt, out);
-  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{128, 16}));
-  EXPECT_EQ(bench.Host->Output.size(), 144u);
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536, 132, 3}));
+  EXPECT_EQ(bench.Host->Output.size(), 144u + 65536 + 3);
+  EXPECT_EQ(bench.Rt->PendingResult, 0);
 }
 
 TEST(TextFileWriteTest, DiskFileIsWrittenInBlocks) {
@@ -447,12 +457,13 @@ TEST(TextFileWriteTest, ShortWriteIsAFailureOnDiskOnly) {
     Bench bench(false);
     ShortenWrite(*bench.Host, 1, 10);
     WriteText(*bench.Rt, bench.Rt->StandardOutput, Repeat('s', 130));
+    EndWrite(*bench.Rt, bench.Rt->StandardOutput);  // the first statement goes out at once
     EXPECT_EQ(TakeResult(*bench.Rt), 101);
     EXPECT_EQ(bench.Host->Output, Repeat('s', 10));
     // The failed write-out emptied the buffer all the same.
     WriteText(*bench.Rt, bench.Rt->StandardOutput, "x");
     CloseFile(*bench.Rt, bench.Rt->StandardOutput);
-    EXPECT_EQ(bench.Host->Output, Repeat('s', 10) + "ss" + "x");
+    EXPECT_EQ(bench.Host->Output, Repeat('s', 10) + "x");
   }
   {
     Bench bench(true);

@@ -333,6 +333,8 @@ struct Win32HostImpl final : Host {
     return GetFileType(Get(handle)) == FILE_TYPE_CHAR;
   }
 
+  bool IsTerminal(int handle) override { return IsConsole(Get(handle)); }
+
   bool IsRegularFile(int handle) override { return GetFileType(Get(handle)) == FILE_TYPE_DISK; }
 
   // A disk file's identity, the same for a file opened by name and a standard handle: the
@@ -542,6 +544,8 @@ struct Win32HostImpl final : Host {
   }
 
   void* AllocateBlock(size_t size) override { return std::malloc(size); }
+  // Large pages on Windows want a privilege that users do not have.
+  void PreferLargePages(void*, size_t) override {}
 
   void InstallHandlers() override {
     // A failing device answers at once instead of asking the user what to do.

@@ -32,11 +32,23 @@ DeclBlock* BlockWithRoom(DeclList& list, EntryHeap& heap, uint32_t need) {
   return block;
 }
 
+// The untouched rest of a block on large pages: its keys, made when the list is sorted, and
+// its slots past those taken.
+void PreferLargePages(DeclBlock& block, EntryHeap& heap) {
+  HeapPreferLargePages(heap, block.Keys, size_t{block.Capacity} * sizeof(SortKey));
+  unsigned char* next = block.Slots + size_t{block.SlotCount} * SlotSize;
+  HeapPreferLargePages(heap, next, size_t{block.Capacity - block.SlotCount} * SlotSize);
+}
+
 }  // namespace
 
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
+  const uint32_t before = list.BlockCount;
   DeclBlock* block = BlockWithRoom(list, heap, 1);
   if (block == nullptr) return nullptr;
+  // A block taken for a large list, or the list become large in this one.
+  if (++list.SlotsTaken == list.LargeFrom || (list.BlockCount != before && list.SlotsTaken > list.LargeFrom))
+    PreferLargePages(*block, heap);
   slot = ((list.BlockCount - 1) << list.Shift) | block->SlotCount;
   return block->Slots + size_t{block->SlotCount++} * SlotSize;
 }

@@ -78,7 +78,10 @@ void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
   FileIdentity file;
   if (host.IdentifyName(name, file)) RefuseIfRead(run, name, kind, file);
   // Then on the file opened, which the name may have come to mean only since: it keeps every
-  // byte until it is known to be none of them.
+  // byte until it is known to be none of them. The open of a FIFO waits for its reader, once
+  // the console shows all that comes before.
+  WriteOutConsole(rt);
+  CheckResult(rt);
   OpenForWriting(rt, run.ReportFile, name);
   if (TakeResult(rt) != 0) CouldNotCreate(run, name);
   const int handle = run.ReportFile.Handle;

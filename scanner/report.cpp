@@ -87,7 +87,7 @@ void WriteReport(RunState& run) {
   if (run.List.WidestFileName > column.Width) column.Width = run.List.WidestFileName;
   const LineFormat format{ReportLine, LineRoomFor, &column};
   ListText text;
-  StartText(text, run.List, run.Order, format, share, report.DeviceStream);
+  StartText(text, run.List, run.Order, format, share, report.Interactive);
   // One statement for each piece of text, whichever way it was made: a disk file takes the
   // same bytes in the same blocks either way, so a failure leaves the same file behind and
   // is met at this same check.

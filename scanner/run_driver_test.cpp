@@ -453,7 +453,9 @@ TEST_F(RunDriverTest, ConsoleAndReportOfAListRun) {
       // One write per statement: the banner, the capacity line, each opening and its count.
       EXPECT_EQ(consoleWrites, (std::vector<size_t>{64, 63, 33, 21, 33, 21, 25, 32}));
     } else {
-      EXPECT_EQ(consoleWrites, (std::vector<size_t>{128, 128, 36}));
+      // Redirected: the banner at once, the rest in blocks: before the report is opened (which
+      // may wait for the reader of a FIFO), and the totals at the end.
+      EXPECT_EQ(consoleWrites, (std::vector<size_t>{64, 171, 57}));
     }
   }
 }

@@ -73,7 +73,7 @@ void WriteTags(RunState& run) {
   const WorkShare share = ShareForReport(run);
   SortEntries(run.List, share);
   ListText text;
-  StartText(text, run.List, run.Order, TagFormat, share, tags.DeviceStream);
+  StartText(text, run.List, run.Order, TagFormat, share, tags.Interactive);
   for (std::string_view piece; NextPiece(text, piece);) {
     WriteText(rt, tags, piece);
     EndWrite(rt, tags);

@@ -184,6 +184,12 @@ bool TestHost::IsCharacterDevice(int handle) {
   return !IsStandard(handle) && SystemHost().IsCharacterDevice(handle);
 }
 
+bool TestHost::IsTerminal(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (handle == StandardOutputHandle) return OutputIsDevice;
+  return !IsStandard(handle) && SystemHost().IsTerminal(handle);
+}
+
 bool TestHost::IsRegularFile(int handle) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   return !IsStandard(handle) && SystemHost().IsRegularFile(handle);

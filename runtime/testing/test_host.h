@@ -122,6 +122,8 @@ struct TestHost final : Host {
   FailureNumber Write(int handle, const void* buffer, size_t size, size_t& written) override;
   FailureNumber Close(int handle) override;
   bool IsCharacterDevice(int handle) override;
+  // The standard output is a terminal when it counts as a console (OutputIsDevice).
+  bool IsTerminal(int handle) override;
   bool IsRegularFile(int handle) override;
   bool IdentifyHandle(int handle, FileIdentity& identity) override;
   bool FileSize(int handle, uint64_t& size) override;
@@ -142,6 +144,7 @@ struct TestHost final : Host {
   uint32_t DescriptorRoom() override;
   uint32_t DescriptorCap = UINT32_MAX;
   void* AllocateBlock(size_t size) override;
+  void PreferLargePages(void*, size_t) override {}
   void InstallHandlers() override {}
   void RestoreHandlers() override;
   bool BreakRequested() override;
