@@ -46,6 +46,12 @@ inline std::string_view FileNameOf(const SourceRecord& record) {
   return std::string_view(far, length);
 }
 
+inline bool IsAscii(std::string_view name) {
+  unsigned char any = 0;
+  for (unsigned char c : name) any |= c;
+  return any < 0x80;
+}
+
 // How wide a name shows: its bytes, or, where names may be UTF-8 and this one is, its
 // characters.
 inline size_t NameWidth(std::string_view name, bool utf8) {

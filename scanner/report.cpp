@@ -38,7 +38,7 @@ size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& sourc
   const std::string_view fileName = FileNameOf(source);
   std::memcpy(p, fileName.data(), fileName.size());
   p += fileName.size();
-  const size_t width = NameWidth(fileName, column.Utf8);
+  const size_t width = column.Utf8 && !IsAscii(fileName) ? NameWidth(fileName, true) : fileName.size();
   if (width < column.Width) {
     std::memset(p, ' ', column.Width - width);
     p += column.Width - width;
