@@ -35,6 +35,7 @@ import corpora
 import machine
 import peers
 import reference
+import scaling
 import timing
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -118,6 +119,11 @@ def bench_corpus(corpus, tool, args, extra_env):
         table = bench_tables.tree_lines(commands, results)
     print("\n".join(["", heading, ""] + table + ["", outcome, "", "Peers:"]
                     + bench_tables.command_lines(commands)), flush=True)
+    if corpus["id"] in ("fpc-tree", "fpc-crlf") and not args.cpus:
+        note("timing %s against wc -l on 2, 4, 8 and all processors" % corpus["id"])
+        print("\n".join(["", "#### %s: threads against the cost of reading it, medians of %d runs"
+                          % (corpus["id"], args.runs), ""]
+                         + scaling.lines(tool, corpus, args.runs, extra_env)), flush=True)
 
 
 def parse_args():

@@ -63,11 +63,11 @@ struct Host {
   // Opens an existing file for reading only. A directory is refused with 5 (access denied).
   virtual FailureNumber OpenRead(std::string_view name, int& handle) = 0;
   // Opens a file for writing, or creates it with ordinary attributes, keeping what it holds:
-  // the caller tells first which file it got, and only then empties it with EmptyFile.
+  // the caller tells first which file it got, and writes it from its start only then.
   virtual FailureNumber OpenWrite(std::string_view name, int& handle) = 0;
-  // Empties an ordinary file open for writing; a pipe, a FIFO or a device has nothing to empty.
-  // Fails with the number of a failed open: emptying is part of creating the file.
-  virtual FailureNumber EmptyFile(int handle) = 0;
+  // Ends an ordinary file open for writing at Size bytes, cutting off what lies after them; a
+  // pipe, a FIFO or a device has no end to set. Fails with the number of a failed write.
+  virtual FailureNumber EndFileAt(int handle, uint64_t size) = 0;
   // Reads up to Size bytes; Got 0 means the end of the data.
   virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
   // Reads up to Size bytes of a disk file from Offset on; Got 0 means the end of the file.

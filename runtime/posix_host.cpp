@@ -163,13 +163,13 @@ struct PosixHostImpl final : Host {
     return 0;
   }
 
-  FailureNumber EmptyFile(int handle) override {
+  FailureNumber EndFileAt(int handle, uint64_t size) override {
     if (Info(handle).Kind != HandleKind::Regular) return 0;
-    // Emptying a file never waits for another program: an interrupted one is simply made again.
+    // Cutting a file never waits for another program: an interrupted cut is simply made again.
     int done;
-    do done = ::ftruncate(handle, 0);
+    do done = ::ftruncate(handle, static_cast<off_t>(size));
     while (done != 0 && errno == EINTR);
-    return done == 0 ? 0 : OpenFailureNumber(errno);
+    return done == 0 ? 0 : WriteFailureNumber(errno);
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {

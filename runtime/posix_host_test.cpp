@@ -255,8 +255,8 @@ TEST(PosixHostTest, BreakJustBeforeAWaitEndsItAtOnce) {
   ::close(fds[1]);
 }
 
-// The file opened for writing keeps its bytes until it is emptied: the caller looks at it first.
-TEST(PosixHostTest, AFileOpenedForWritingIsEmptiedOnlyWhenAskedTo) {
+// The file opened for writing keeps its bytes until it is ended: the caller looks at it first.
+TEST(PosixHostTest, AFileOpenedForWritingIsEndedOnlyWhenAskedTo) {
   ScratchDir dir;
   ScratchDir::Put("MAIN.FUN", "an older report");
   int handle = -1;
@@ -266,11 +266,12 @@ TEST(PosixHostTest, AFileOpenedForWritingIsEmptiedOnlyWhenAskedTo) {
   ASSERT_TRUE(PosixHost().IdentifyHandle(handle, opened));
   ASSERT_TRUE(PosixHost().IdentifyName("MAIN.FUN", named));
   EXPECT_TRUE(SameFile(opened, named));
-  ASSERT_EQ(PosixHost().EmptyFile(handle), 0);
-  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 0u);
   size_t written = 0;
   EXPECT_EQ(PosixHost().Write(handle, "new", 3, written), 0);
   EXPECT_EQ(written, 3u);
+  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 15u) << "written over, from its start";
+  ASSERT_EQ(PosixHost().EndFileAt(handle, 3), 0);
+  EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 3u);
   EXPECT_EQ(PosixHost().Close(handle), 0);
   EXPECT_EQ(std::filesystem::file_size("MAIN.FUN"), 3u);
 }
@@ -294,7 +295,7 @@ TEST(PosixHostTest, APipeThisProcessReads) {
   int handle = -1;
   ASSERT_EQ(PosixHost().OpenWrite("pipe.fun", handle), 0);
   EXPECT_TRUE(PosixHost().ReadInThisProcess(handle)) << "a FIFO read here";
-  EXPECT_EQ(PosixHost().EmptyFile(handle), 0) << "a FIFO has nothing to empty";
+  EXPECT_EQ(PosixHost().EndFileAt(handle, 0), 0) << "a FIFO has no end to set";
   EXPECT_EQ(PosixHost().Close(handle), 0);
   ::close(reader);
 
@@ -326,7 +327,7 @@ TEST(PosixHostTest, KindsOfHandle) {
 TEST(PosixHostTest, WriteToAFullDeviceIs101) {
   int handle = -1;
   ASSERT_EQ(PosixHost().OpenWrite("/dev/full", handle), 0);
-  EXPECT_EQ(PosixHost().EmptyFile(handle), 0) << "a device has nothing to empty";
+  EXPECT_EQ(PosixHost().EndFileAt(handle, 0), 0) << "a device has no end to set";
   size_t written = 0;
   EXPECT_EQ(PosixHost().Write(handle, "abc", 3, written), 101);
   EXPECT_EQ(written, 0u);

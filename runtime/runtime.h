@@ -21,6 +21,9 @@ struct Runtime {
   // Called first when the run stops, to end what the run has started beside it.
   void (*BeforeStop)(void* context) = nullptr;
   void* BeforeStopContext = nullptr;
+  // A file being written over an older one: a stop before it is whole ends it where its new
+  // bytes end, so that none of the old ones stays behind them.
+  TextFile* CutAtStop = nullptr;
   TextFile StandardInput;
   TextFile StandardOutput;
 };

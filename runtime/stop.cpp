@@ -26,6 +26,9 @@ namespace {
     rt.BeforeStop = nullptr;
     before(rt.BeforeStopContext);
   }
+  // A file written over an older one keeps its new bytes alone; what it still buffers is lost.
+  if (rt.CutAtStop != nullptr && rt.CutAtStop->Mode == FileMode::Writing)
+    rt.Platform->EndFileAt(rt.CutAtStop->Handle, rt.CutAtStop->WrittenOut);
   // Only the standard streams are written out; a file still open loses what it buffers.
   if (rt.StandardInput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardInput);
   if (rt.StandardOutput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardOutput);

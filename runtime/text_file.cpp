@@ -111,6 +111,7 @@ void WriteOut(Runtime& rt, TextFile& file) {
   if (size == 0) return;
   size_t written = 0;
   FailureNumber failure = rt.Platform->Write(file.Handle, file.Buffer, size, written);
+  file.WrittenOut += written;
   CheckBreak(rt);
   if (failure != 0)
     rt.PendingResult = failure;
@@ -174,6 +175,7 @@ void StartAt(TextFile& file, bool positional, uint64_t offset) {
 
 void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.Handle = handle;
+  file.WrittenOut = 0;
   file.DeviceStream = false;
   file.Interactive = false;
   file.WriteOutNext = false;
@@ -204,13 +206,21 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
 
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name) {
   OpenForWriting(rt, file, name);
-  if (rt.PendingResult == 0) EmptyOpenedFile(rt, file);
+  if (rt.PendingResult != 0 || file.Standard) return;
+  CheckBreak(rt);  // before an old file of the name is emptied
+  const FailureNumber failure = rt.Platform->EndFileAt(file.Handle, 0);
+  if (failure != 0) rt.PendingResult = failure;
 }
 
-void EmptyOpenedFile(Runtime& rt, TextFile& file) {
-  if (file.Mode != FileMode::Writing || file.Standard) return;
-  CheckBreak(rt);  // before an old file of the name is emptied
-  const FailureNumber failure = rt.Platform->EmptyFile(file.Handle);
+void EndWrittenFile(Runtime& rt, TextFile& file) {
+  if (rt.PendingResult != 0) return;
+  if (file.Mode != FileMode::Writing) {
+    rt.PendingResult = Failure::NotOpenForWriting;
+    return;
+  }
+  WriteOut(rt, file);
+  if (rt.PendingResult != 0 || file.Standard) return;
+  const FailureNumber failure = rt.Platform->EndFileAt(file.Handle, file.WrittenOut);
   if (failure != 0) rt.PendingResult = failure;
 }
 

@@ -53,6 +53,8 @@ struct TextFile {
   bool AtStart = false;
   // The latest read gave less than it asked for: of a disk file, the end of its data.
   bool ReadShort = false;
+  // Writing: the bytes the file has taken so far, from its start.
+  uint64_t WrittenOut = 0;
   unsigned char Buffer[DiskBlockSize];
 };
 
@@ -61,11 +63,14 @@ void OpenForReading(Runtime& rt, TextFile& file, std::string_view name);
 // Creates the file or empties it; the empty name binds the file to the standard output.
 void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
 // The same in two steps, so that the caller can tell which file it got before anything of it
-// is lost: opens the file for writing or creates it, keeping what it holds; then empties it
-// (an ordinary file; a pipe, a device and the standard output keep theirs). A failure of
-// either is pending.
+// is lost: opens the file for writing or creates it, keeping what it holds; it is then written
+// from its start over what it held, and EndWrittenFile ends it where the new bytes end (an
+// ordinary file; a pipe, a device and the standard output have no end). A failure of either
+// is pending. Writing over the old bytes, rather than emptying the file first, spares the
+// system the freeing of its pages and the flush that some file systems make at the close of
+// a file that was emptied.
 void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name);
-void EmptyOpenedFile(Runtime& rt, TextFile& file);
+void EndWrittenFile(Runtime& rt, TextFile& file);
 
 // Reads the current line into Dest, keeping at most Capacity characters, and moves to the
 // start of the next line; returns the number kept. A line ends at CR LF, at a CR alone or at

@@ -594,26 +594,31 @@ TEST(TextFilePendingTest, NothingMovesWhileAFailureIsPending) {
 // Opening for writing and emptying are two steps, so that the caller can look at the file it
 // got in between; a failed emptying leaves every byte, and the standard output is never
 // emptied.
-TEST(TextFileOpenTest, AFileOpenedForWritingKeepsItsBytesUntilEmptied) {
+TEST(TextFileOpenTest, AFileOpenedForWritingIsWrittenOverThenEnded) {
   ScratchDir dir;
   Bench bench;
-  const std::string path = dir.Put("old.txt", "old content");
+  const std::string path = dir.Put("old.txt", "old content, longer than the new");
   OpenForWriting(*bench.Rt, *bench.File, path);
   ASSERT_EQ(TakeResult(*bench.Rt), 0);
-  EXPECT_EQ(dir.Get("old.txt"), "old content");
-  FailCall(*bench.Host, CallKind::EmptyFile, 1, 5);
-  EmptyOpenedFile(*bench.Rt, *bench.File);
-  EXPECT_EQ(TakeResult(*bench.Rt), 5);
-  EXPECT_EQ(dir.Get("old.txt"), "old content");
-  EmptyOpenedFile(*bench.Rt, *bench.File);
+  EXPECT_EQ(dir.Get("old.txt"), "old content, longer than the new");
+  WriteText(*bench.Rt, *bench.File, "new");
+  EndWrite(*bench.Rt, *bench.File);
+  // A failed end is pending; the file has its new bytes over the old ones, and is ended once
+  // the end can be set.
+  FailCall(*bench.Host, CallKind::EndFileAt, 1, 101);
+  EndWrittenFile(*bench.Rt, *bench.File);
+  EXPECT_EQ(TakeResult(*bench.Rt), 101);
+  EXPECT_EQ(dir.Get("old.txt"), "new content, longer than the new");
+  EndWrittenFile(*bench.Rt, *bench.File);
   EXPECT_EQ(TakeResult(*bench.Rt), 0);
-  EXPECT_EQ(dir.Get("old.txt"), "");
+  EXPECT_EQ(dir.Get("old.txt"), "new");
   CloseFile(*bench.Rt, *bench.File);
 
+  // The standard output has no end to set.
   OpenForWriting(*bench.Rt, *bench.File, "");
-  EmptyOpenedFile(*bench.Rt, *bench.File);
+  EndWrittenFile(*bench.Rt, *bench.File);
   EXPECT_EQ(TakeResult(*bench.Rt), 0);
-  EXPECT_EQ(bench.Host->Counts[static_cast<int>(CallKind::EmptyFile)], 2u);
+  EXPECT_EQ(bench.Host->Counts[static_cast<int>(CallKind::EndFileAt)], 2u);
 }
 
 TEST(TextFileOpenTest, CreateEmptiesAnExistingFileAndClassesIt) {

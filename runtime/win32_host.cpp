@@ -254,12 +254,13 @@ struct Win32HostImpl final : Host {
     return Keep(h, handle);
   }
 
-  FailureNumber EmptyFile(int handle) override {
+  FailureNumber EndFileAt(int handle, uint64_t size) override {
     HANDLE h = Get(handle);
     if (GetFileType(h) != FILE_TYPE_DISK) return 0;
-    LARGE_INTEGER start{};
-    if (SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return 0;
-    return WindowsOpenFailure(GetLastError());
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return 0;
+    return WindowsWriteFailure(GetLastError());
   }
 
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override {

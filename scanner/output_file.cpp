@@ -95,7 +95,13 @@ void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
   // A pipe that this process reads as well: the output would come back to it alone, which
   // never reads it, and would wait there for ever once it filled the pipe.
   if (host.ReadInThisProcess(handle)) CouldNotCreate(run, name);
-  EmptyOpenedFile(rt, run.ReportFile);
-  if (TakeResult(rt) != 0) CouldNotCreate(run, name);
+  // Written over from its start: a stop before its end leaves none of its old bytes.
+  rt.CutAtStop = &run.ReportFile;
   run.ReportCreated = true;
+}
+
+void FinishOutput(RunState& run) {
+  EndWrittenFile(run.Rt, run.ReportFile);
+  CheckResult(run.Rt);
+  run.Rt.CutAtStop = nullptr;
 }

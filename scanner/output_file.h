@@ -15,6 +15,8 @@ struct OutputKind {
 inline constexpr OutputKind ReportOutput{"Report file ", false};
 inline constexpr OutputKind TagsOutput{"Tags file ", true};
 
-// Opens Name as run.ReportFile, empty, ready for writing; or stops the run with the refusal
-// line, or with "Could not open NAME", and "Program Aborted".
+// Opens Name as run.ReportFile, ready to be written from its start; or stops the run with the
+// refusal line, or with "Could not open NAME", and "Program Aborted". FinishOutput ends it
+// where its new bytes end, once they are all written.
 void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind);
+void FinishOutput(RunState& run);

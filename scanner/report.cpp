@@ -95,5 +95,5 @@ void WriteReport(RunState& run) {
     WriteText(rt, report, piece);
     EndWrite(rt, report);
     CheckResult(rt);
-  }
+  }  FinishOutput(run);
 }

@@ -21,7 +21,8 @@
 namespace {
 
 const std::string Source = "FUNCTION Alpha\r\n";
-const std::string OldReport = "an older report\r\n";
+// Longer than the new report: written over, it must be cut where the new one ends.
+const std::string OldReport = "an older report, " + std::string(200, 'o') + "\r\n";
 const std::string Refusal =
     "Report file A.FUN is one of the sources, not overwritten\r\nProgram Aborted\r\n";
 const std::string Totals = "Total Lines Parsed = 1\r\nFunctions/Procedures found = 1\r\n";
@@ -91,8 +92,8 @@ TEST(ReportGuardTest, ASourceThatComesToBearTheReportsNameKeepsEveryByte) {
       // The name is looked at once more on the file opened: that file is the source.
       {"right before the report is opened", CallKind::OpenWrite, 1, Refusal},
       // The file opened is the older report, which the name no longer leads to: that file is
-      // emptied and written, and lost with the name; the source is not touched.
-      {"between the opening and the emptying", CallKind::EmptyFile, 0, Totals},
+      // written and ended, and lost with the name; the source is not touched.
+      {"between the opening and the end of the report", CallKind::EndFileAt, 0, Totals},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -111,15 +112,17 @@ TEST(ReportGuardTest, ASourceThatComesToBearTheReportsNameKeepsEveryByte) {
   }
 }
 
-// Emptying is part of creating the report: when it fails, the run stops as for a report that
-// cannot be created, and the file keeps what it held.
-TEST(ReportGuardTest, AReportThatCannotBeEmptied) {
+// The report is written over the older one and ended where its own bytes end. When that end
+// cannot be set, the run stops with the failure line, and its stop ends the file there once
+// more: no byte of the older report is left behind the new one.
+TEST(ReportGuardTest, AReportWhoseEndCannotBeSet) {
   Scratch scratch;
-  const Outcome outcome = RunOfA([](TestHost& host) { FailCall(host, CallKind::EmptyFile, 1, 5); });
-  EXPECT_EQ(outcome.Status, 1);
-  EXPECT_TRUE(outcome.Console.ends_with("Could not open A.FUN\r\nProgram Aborted\r\n"))
+  const Outcome outcome =
+      RunOfA([](TestHost& host) { FailCall(host, CallKind::EndFileAt, 1, 101); });
+  EXPECT_EQ(outcome.Status, 101);
+  EXPECT_TRUE(outcome.Console.find("Runtime error 101 at ") != std::string::npos)
       << outcome.Console;
-  EXPECT_EQ(Get("A.FUN"), OldReport);
+  EXPECT_EQ(Get("A.FUN"), Report);
   // Without the failure the same run writes its report.
   EXPECT_EQ(RunOfA([](TestHost&) {}).Status, 0);
   EXPECT_EQ(Get("A.FUN"), Report);

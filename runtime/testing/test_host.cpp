@@ -64,7 +64,7 @@ bool Covers(uint64_t offset, size_t size, uint64_t bad) { return bad >= offset &
 
 const char* CallKindName(CallKind kind) {
   static constexpr const char* Names[CallKindCount] = {
-      "OpenRead", "OpenWrite",     "EmptyFile",       "Read",       "Write",
+      "OpenRead", "OpenWrite",     "EndFileAt",       "Read",       "Write",
       "Close",    "Search",        "AllocateBlock",   "RestoreHandlers", "StartThread"};
   return Names[static_cast<int>(kind)];
 }
@@ -96,12 +96,12 @@ FailureNumber TestHost::OpenWrite(std::string_view name, int& handle) {
   return Opened(*this, CallKind::OpenWrite, SystemHost().OpenWrite(name, handle), handle);
 }
 
-FailureNumber TestHost::EmptyFile(int handle) {
+FailureNumber TestHost::EndFileAt(int handle, uint64_t size) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
-  if (Injected(*this, CallKind::EmptyFile))
-    return Record(*this, CallKind::EmptyFile, handle, 0, 0, Inject.Failure);
-  const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().EmptyFile(handle);
-  return Record(*this, CallKind::EmptyFile, handle, 0, 0, failure);
+  if (Injected(*this, CallKind::EndFileAt))
+    return Record(*this, CallKind::EndFileAt, handle, 0, 0, Inject.Failure);
+  const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().EndFileAt(handle, size);
+  return Record(*this, CallKind::EndFileAt, handle, 0, 0, failure);
 }
 
 FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {

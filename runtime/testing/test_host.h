@@ -22,7 +22,7 @@
 enum class CallKind : uint8_t {
   OpenRead,
   OpenWrite,
-  EmptyFile,
+  EndFileAt,
   Read,
   Write,
   Close,
@@ -114,7 +114,7 @@ struct TestHost final : Host {
 
   FailureNumber OpenRead(std::string_view name, int& handle) override;
   FailureNumber OpenWrite(std::string_view name, int& handle) override;
-  FailureNumber EmptyFile(int handle) override;
+  FailureNumber EndFileAt(int handle, uint64_t size) override;
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
   // Counted and failed as a Read.
   FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
