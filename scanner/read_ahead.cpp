@@ -218,6 +218,26 @@ void ShareAmongReaders(void* pool, uint32_t count, ShareTask task, void* context
   ahead.TaskNext = 0;
 }
 
+// The chunks the run has taken go back among the free ones.
+void GiveBackTaken(ReadAhead& ahead) REQUIRES(ahead.Lock) {
+  for (DeclChunk* chunk = ahead.Taken; chunk != nullptr;) {
+    DeclChunk* next = chunk->Next == NoChunk ? nullptr : &ahead.Chunks[chunk->Next];
+    GiveBack(ahead, chunk);
+    chunk = next;
+  }
+  ahead.Taken = nullptr;
+}
+
+// Hands the run every chunk of Job that is ready, linked as they are; once the job is read,
+// these are its last and Take tells how it ended.
+void HandOver(ReadAhead& ahead, ReadAheadJob& job, HeadTake& take) REQUIRES(ahead.Lock) {
+  take.Chunks = job.FirstChunk == NoChunk ? nullptr : &ahead.Chunks[job.FirstChunk];
+  job.FirstChunk = job.LastChunk = NoChunk;
+  ahead.Taken = take.Chunks;
+  take.Last = job.State == JobState::Read;
+  if (take.Last) take.Ended = job.Ended;
+}
+
 // The next place of the window, for Order.
 ReadAheadJob& Name(ReadAhead& ahead, const JobOrder& order) REQUIRES(ahead.Lock) {
   ReadAheadJob& job = JobOf(ahead, ahead.Named++);
@@ -327,7 +347,8 @@ void AllowDescriptors(ReadAhead& ahead) {
   WakeAll(ahead.DescriptorFreed);
 }
 
-bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened) {
+bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadTake& take) {
+  take = HeadTake{};
   Hold hold(ahead.Lock);
   ReadAheadJob& head = JobOf(ahead, ahead.Head);
   // A whole file that no reader has begun is the run's to read at once: it would only wait
@@ -343,30 +364,20 @@ bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened) {
     return job.State == JobState::Declined || job.State == JobState::Reading ||
            job.State == JobState::Read;
   });
-  opened = head.Opened;
-  return head.State != JobState::Declined;
+  if (head.State == JobState::Declined) return false;
+  take.Opened = head.Opened;
+  HandOver(ahead, head, take);
+  return true;
 }
 
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk, JobEnd& ended) {
+void TakeMore(ReadAhead& ahead, Runtime& rt, HeadTake& take) {
   Hold hold(ahead.Lock);
-  // The chunk taken last has been used: it goes back in this same turn of the lock.
-  if (ahead.Taken != nullptr) {
-    GiveBack(ahead, ahead.Taken);
-    ahead.Taken = nullptr;
-  }
+  // The chunks taken last have been used: they go back in this same turn of the lock.
+  GiveBackTaken(ahead);
   WaitForHead(ahead, rt, [](const ReadAheadJob& job) {
     return job.FirstChunk != NoChunk || job.State == JobState::Read;
   });
-  ReadAheadJob& job = JobOf(ahead, ahead.Head);
-  if (job.FirstChunk == NoChunk) {
-    ended = job.Ended;
-    return false;
-  }
-  chunk = &ahead.Chunks[job.FirstChunk];
-  job.FirstChunk = chunk->Next;
-  if (job.FirstChunk == NoChunk) job.LastChunk = NoChunk;
-  ahead.Taken = chunk;
-  return true;
+  HandOver(ahead, JobOf(ahead, ahead.Head), take);
 }
 
 void NameJobs(ReadAhead& ahead, const JobOrder* orders, uint32_t count) {
@@ -410,10 +421,7 @@ WorkShare ShareOfReaders(ReadAhead& ahead) {
 
 bool PassHead(ReadAhead& ahead, NameText& next, uint32_t& room) {
   Hold hold(ahead.Lock);
-  if (ahead.Taken != nullptr) {
-    GiveBack(ahead, ahead.Taken);
-    ahead.Taken = nullptr;
-  }
+  GiveBackTaken(ahead);
   JobOf(ahead, ahead.Head).State = JobState::Free;
   ++ahead.Head;
   // The next job is the head now and may take the reserved chunks.

@@ -14,7 +14,8 @@
 //   the lock's; taken by a reader it is that reader's until published; taken by the run (Taken)
 //   it is the run's until the run's next call gives it back. Its records are read and written
 //   without the lock by their one owner.
-// - Nothing shared is handed out past the lock: the run gets copies (HeadFile, JobEnd).
+// - Nothing shared is handed out past the lock: the run gets copies (HeadTake) and the chunks
+//   it owns.
 #pragma once
 
 #include <atomic>
@@ -111,6 +112,16 @@ struct HeadFile {
   FileIdentity Identity;
 };
 
+// What the run has taken of the head job in one turn of the lock: the chunks ready then, linked
+// through their Next (the run's until it takes more or passes the job), and, once the job is
+// read, that they are its last and how it ended.
+struct HeadTake {
+  HeadFile Opened;
+  DeclChunk* Chunks = nullptr;
+  bool Last = false;
+  JobEnd Ended;
+};
+
 // One place of the window.
 struct ReadAheadJob {
   JobOrder Order;
@@ -186,7 +197,7 @@ struct ReadAhead {
   // may touch each is said above.
   DeclChunk* Chunks = nullptr;
   uint32_t ChunkCount = 0;
-  DeclChunk* Taken GUARDED_BY(Lock) = nullptr;  // the chunk the run holds
+  DeclChunk* Taken GUARDED_BY(Lock) = nullptr;  // the chunks the run holds, linked
   uint32_t FreeChunk GUARDED_BY(Lock) = NoChunk;  // the free chunks, linked through Next
   uint32_t FreeCount GUARDED_BY(Lock) = 0;
 
@@ -248,11 +259,11 @@ uint64_t NamedCount(ReadAhead& ahead);
 
 // The run's side of the job at the head of the window. TakeHead waits (noticing a break on Rt
 // every few milliseconds) until the job has been declined, read, or read far enough to begin
-// with; false when it was declined, or when it is a whole file that no reader has begun, which
-// the run then reads itself. TakeChunk then hands over its chunks in order, and false once the
-// job is read, with how it ended in Ended; a chunk goes back with the next call.
-bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadFile& opened);
-bool TakeChunk(ReadAhead& ahead, Runtime& rt, DeclChunk*& chunk, JobEnd& ended);
+// with, and takes what is ready; false when it was declined, or when it is a whole file that no
+// reader has begun, which the run then reads itself. Until the take is the last, TakeMore
+// gives the chunks taken back and waits for the next ones or the job's end.
+bool TakeHead(ReadAhead& ahead, Runtime& rt, HeadTake& take);
+void TakeMore(ReadAhead& ahead, Runtime& rt, HeadTake& take);
 // Moves the window on past the head job, read or declined, and tells the name of the job now
 // at the head (false when no job is named there) and the window's room.
 bool PassHead(ReadAhead& ahead, NameText& next, uint32_t& room);

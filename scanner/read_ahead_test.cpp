@@ -72,11 +72,17 @@ class ReadersTest : public ::testing::Test {
   // the run's side waited past the deadline.
   bool TakeNext(Taken& taken) {
     try {
-      HeadFile opened;
-      taken.Declined = !TakeHead(*Ahead, Rt, opened);
-      if (!taken.Declined) {
-        for (DeclChunk* chunk; TakeChunk(*Ahead, Rt, chunk, taken.Ended);)
+      HeadTake take;
+      taken.Declined = !TakeHead(*Ahead, Rt, take);
+      while (!taken.Declined) {
+        for (const DeclChunk* chunk = take.Chunks; chunk != nullptr;
+             chunk = chunk->Next == NoChunk ? nullptr : &Ahead->Chunks[chunk->Next])
           for (uint32_t i = 0; i < chunk->Count; ++i) taken.Lines.push_back(LineOf(RecordOf(*chunk, i)));
+        if (take.Last) {
+          taken.Ended = take.Ended;
+          break;
+        }
+        TakeMore(*Ahead, Rt, take);
       }
       NameText next;
       uint32_t room = 0;

@@ -173,22 +173,27 @@ void PassSource(RunState& run) {
 JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
   Runtime& rt = run.Rt;
   ReadAhead& ahead = *run.Feed.Ahead;
-  JobEnd ended;
-  for (DeclChunk* chunk; TakeChunk(ahead, rt, chunk, ended);) {
-    // The run makes no transfer of its own here: a break is looked for at every chunk.
-    NoticeBreak(rt);
-    for (uint32_t i = 0; i < chunk->Count; ++i) {
-      Declaration decl = RecordOf(*chunk, i);
-      run.FileLines = base + LineOf(decl);
-      run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
-      SetLine(decl, run.FileLines);
-      KeepDeclaration(run, decl);
+  HeadTake& take = run.Feed.Take;
+  for (;;) {
+    for (const DeclChunk* chunk = take.Chunks; chunk != nullptr;
+         chunk = chunk->Next == NoChunk ? nullptr : &ahead.Chunks[chunk->Next]) {
+      // The run makes no transfer of its own here: a break is looked for at every chunk.
+      NoticeBreak(rt);
+      for (uint32_t i = 0; i < chunk->Count; ++i) {
+        Declaration decl = RecordOf(*chunk, i);
+        run.FileLines = base + LineOf(decl);
+        run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+        SetLine(decl, run.FileLines);
+        KeepDeclaration(run, decl);
+      }
     }
+    if (take.Last) break;
+    TakeMore(ahead, rt, take);
   }
   NoticeBreak(rt);
-  run.FileLines = base + ended.Lines;
+  run.FileLines = base + take.Ended.Lines;
   run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
-  return ended;
+  return take.Ended;
 }
 
 // Reads the open source to its end on the run's own thread.
@@ -222,8 +227,7 @@ ScanEnd ReadInParts(RunState& run, uint64_t partCount) {
   const uint64_t totalBefore = run.TotalLines - (run.FileLines - run.CountFrom);
   uint64_t resume = 0;  // where the next part's first line starts
   for (uint64_t part = 0; part < partCount; ++part) {
-    HeadFile opened;
-    if (!TakeHead(*run.Feed.Ahead, rt, opened)) {
+    if (!TakeHead(*run.Feed.Ahead, rt, run.Feed.Take)) {
       EndReaders(&run);
       ResumeReadingAt(rt, run.SourceFile, resume);
       return ScanSource(run);
@@ -294,12 +298,11 @@ FailureNumber OpenSource(RunState& run) {
   Runtime& rt = run.Rt;
   feed.ReadByReader = false;
   if (feed.Ahead != nullptr) {
-    HeadFile opened;
-    if (TakeHead(*feed.Ahead, rt, opened)) {
+    if (TakeHead(*feed.Ahead, rt, feed.Take)) {
       feed.ReadByReader = true;
       feed.SourceOpen = true;
-      run.SourceIdentified = opened.Identified;
-      run.SourceIdentity = opened.Identity;
+      run.SourceIdentified = feed.Take.Opened.Identified;
+      run.SourceIdentity = feed.Take.Opened.Identity;
       return 0;
     }
     PassSource(run);  // declined: the run reads it itself

@@ -57,6 +57,7 @@ struct SourceFeed {
   // closing it recorded, for the place where the run would close it.
   bool ReadByReader = false;
   FailureNumber ReaderCloseFailure = 0;
+  HeadTake Take;  // what the run has taken of it
 };
 
 // The run's first source name, into SourceName, before anything is shown: a first list that
