@@ -43,17 +43,51 @@ bool Partition(SortKey* keys, size_t n, int level, size_t (&count)[256]) {
   return true;
 }
 
+// Keys whose names agree in their first fifteen folded characters and are longer: ordered by
+// the rest of their names, then as found. The rest's next eight folded characters (and whether
+// more follow) are taken from each name once, rather than at every comparison: the names lie
+// all over the list. Names that agree in those too are finished by the names themselves.
+void SortLongNames(SortKey* keys, size_t n, const DeclList& list) {
+  struct Rest {
+    uint64_t Chars;  // folded characters 15 to 22, the first in the highest byte
+    uint8_t More;    // characters past them: 0 none, else 1 + their count, capped
+    SortKey Key;
+  };
+  // Room on the stack of any thread that sorts, for the many small runs of such names; a
+  // larger one is sorted by the names themselves.
+  constexpr size_t Room = 256;
+  if (n > Room) {
+    std::sort(keys, keys + n,
+              [&list](const SortKey& a, const SortKey& b) { return EntryBefore(list, a, b); });
+    return;
+  }
+  Rest rests[Room];
+  const FoldTable& fold = *list.Fold;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view name = NameOf(DeclarationAt(list, keys[i].Slot));
+    uint64_t chars = 0;
+    for (size_t k = KeyChars; k < KeyChars + 8; ++k)
+      chars = chars << 8 | (k < name.size() ? fold[static_cast<unsigned char>(name[k])] : 0);
+    const size_t past = name.size() > KeyChars + 8 ? name.size() - (KeyChars + 8) : 0;
+    rests[i] = Rest{chars, static_cast<uint8_t>(past == 0 ? 0 : past < 254 ? past + 1 : 255), keys[i]};
+  }
+  std::sort(rests, rests + n, [&list](const Rest& a, const Rest& b) {
+    if (a.Chars != b.Chars) return a.Chars < b.Chars;
+    // A name that ends within the eight is shorter than one that goes on.
+    if ((a.More == 0) != (b.More == 0)) return a.More == 0;
+    if (a.More == 0) return a.Key.Slot < b.Key.Slot;
+    return EntryBefore(list, a.Key, b.Key);
+  });
+  for (size_t i = 0; i < n; ++i) keys[i] = rests[i].Key;
+}
+
 // In place, most significant character first: each level deals the keys into the buckets of
 // one character, then sorts each bucket on the next character. Small buckets, and keys whose
 // prefixes are all equal, are finished by comparison.
 void SortKeys(SortKey* keys, size_t n, int level, const DeclList& list) {
   for (;;) {
     if (n < 32) return InsertionSort(keys, n, list);
-    if (level == KeyBytes) {
-      std::sort(keys, keys + n,
-                [&list](const SortKey& a, const SortKey& b) { return EntryBefore(list, a, b); });
-      return;
-    }
+    if (level == KeyBytes) return SortLongNames(keys, n, list);
     size_t count[256];
     if (!Partition(keys, n, level, count)) {  // one character for all: on to the next
       ++level;
