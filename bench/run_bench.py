@@ -36,6 +36,7 @@ import machine
 import peers
 import reference
 import scaling
+import tags_bench
 import timing
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -119,6 +120,11 @@ def bench_corpus(corpus, tool, args, extra_env):
         table = bench_tables.tree_lines(commands, results)
     print("\n".join(["", heading, ""] + table + ["", outcome, "", "Peers:"]
                     + bench_tables.command_lines(commands)), flush=True)
+    if corpus["id"] in ("fpc-tree", "decls"):
+        note("timing the tags file on %s against the report" % corpus["id"])
+        print("\n".join(["", "#### %s: the tags file against the report, medians of %d runs"
+                          % (corpus["id"], args.runs), ""]
+                         + tags_bench.lines(tool, corpus, args.runs, extra_env)), flush=True)
     if corpus["id"] in ("fpc-tree", "fpc-crlf") and not args.cpus:
         note("timing %s against wc -l on 2, 4, 8 and all processors" % corpus["id"])
         print("\n".join(["", "#### %s: threads against the cost of reading it, medians of %d runs"
