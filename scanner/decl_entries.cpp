@@ -53,3 +53,38 @@ void KeepDeclaration(RunState& run, const Declaration& decl) {
   std::memcpy(memory, &kept, sizeof kept);  // a slot is bytes: no alignment
   AddEntry(run.List, slot);
 }
+
+void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count, uint64_t base,
+                      uint64_t totalBefore) {
+  if (count == 0) return;
+  // The counts as they stood at the first line, where the source's record may stop the run.
+  run.FileLines = base + LineOf(records[0]);
+  run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+  if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
+  bool far = false;
+  for (uint32_t i = 0; i < count && !far; ++i) far = IsFar(records[i]);
+  uint32_t first = 0;
+  unsigned char* slots = far ? nullptr : AddSlotsInRow(run.List, count, first);
+  if (slots == nullptr) {
+    // A long name to keep beside, or a block or memory that may run out on the way: one at a
+    // time, each with the counts as they stood at its line, for the stop that may come.
+    for (uint32_t i = 0; i < count; ++i) {
+      Declaration decl = records[i];
+      run.FileLines = base + LineOf(decl);
+      run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+      SetLine(decl, run.FileLines);
+      KeepDeclaration(run, decl);
+    }
+    return;
+  }
+  std::memcpy(slots, records, size_t{count} * sizeof(Declaration));  // bytes only: no alignment
+  for (uint32_t i = 0; i < count; ++i) {
+    Declaration& kept = reinterpret_cast<Declaration*>(slots)[i];
+    SetLine(kept, base + LineOf(kept));
+    SetSource(kept, run.SourceSlot);
+  }
+  AddEntries(run.List, first, count);
+  run.FoundCount += count;
+  run.FileLines = base + LineOf(records[count - 1]);
+  run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
+}

@@ -12,3 +12,9 @@ void KeepSourceIdentity(RunState& run);
 // Keeps a declaration of the source being read as an entry of the list, to be ordered when
 // the report is written.
 void KeepDeclaration(RunState& run, const Declaration& decl);
+
+// Keeps Count declarations that a reader found, in order, their lines counted on from Base:
+// what keeping them one by one (counts first, then KeepDeclaration) does, in one go where
+// nothing can stop it there.
+void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count, uint64_t base,
+                      uint64_t totalBefore);

@@ -68,6 +68,23 @@ const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name) {
   if (at != nullptr) std::memcpy(at, name.data(), name.size());
   return at;
 }
+unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first) {
+  if (list.BlockCount == 0) return nullptr;
+  DeclBlock& block = list.Blocks[list.BlockCount - 1];
+  if (block.Capacity - block.SlotCount < count) return nullptr;
+  if (list.SlotsTaken < list.LargeFrom && list.SlotsTaken + count >= list.LargeFrom) return nullptr;
+  first = ((list.BlockCount - 1) << list.Shift) | block.SlotCount;
+  unsigned char* slots = block.Slots + size_t{block.SlotCount} * SlotSize;
+  block.SlotCount += count;
+  list.SlotsTaken += count;
+  return slots;
+}
+
+void AddEntries(DeclList& list, uint32_t first, uint32_t count) {
+  list.Blocks[first >> list.Shift].KeyCount += count;
+  list.EntryCount += count;
+}
+
 void AddEntry(DeclList& list, uint32_t slot) {
   ++list.Blocks[slot >> list.Shift].KeyCount;
   ++list.EntryCount;

@@ -129,6 +129,12 @@ inline uint64_t CapacityFigure(uint64_t freeBytes) {
 // A free slot and its number, taking a block of the heap when the last is full; nullptr after
 // the heap's hook has been told that memory has run out.
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot);
+// Count free slots in a row of the last block, and the number of the first, when the block has
+// them and taking them leaves the list on the same side of large; nullptr when not (AddSlot,
+// one at a time, then does what else must be done).
+unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first);
+// Records that Count declarations in a row from slot First (filled) are in the list.
+void AddEntries(DeclList& list, uint32_t first, uint32_t count);
 // Room for Size bytes, at the given alignment, kept beside the entries for the rest of the run:
 // at the top of the last block, which gives up as many slots as they fill (a block may take the
 // whole budget, so nothing kept has another place to go); nullptr after the hook has been told

@@ -42,6 +42,7 @@ void StartText(ListText& text, const DeclList& list, OrderCursor& order, const L
   text.List = &list;
   text.Order = &order;
   text.Format = format;
+  text.Device = device;
   text.KeyCount = 0;
   for (uint32_t b = 0; b < list.BlockCount; ++b) text.KeyCount += list.Blocks[b].KeyCount;
   text.LineRoom = format.Room(list.WidestFileName);
@@ -65,12 +66,17 @@ void StartText(ListText& text, const DeclList& list, OrderCursor& order, const L
 bool NextPiece(ListText& text, std::string_view& piece) {
   const DeclList& list = *text.List;
   if (!text.Shared) {
+    // A device shows each line as it comes; anything else takes many at a time.
+    size_t used = 0;
     uint32_t slot;
-    if (!NextInOrder(*text.Order, list, slot)) return false;
-    const Declaration& decl = DeclarationAt(list, slot);
-    piece = std::string_view(
-        text.Line, text.Format.Format(text.Line, decl, SourceRecordOf(list, decl), text.Format.Context));
-    return true;
+    while (used + text.LineRoom <= ListText::BatchRoom && NextInOrder(*text.Order, list, slot)) {
+      const Declaration& decl = DeclarationAt(list, slot);
+      used += text.Format.Format(text.Batch + used, decl, SourceRecordOf(list, decl),
+                                 text.Format.Context);
+      if (text.Device) break;
+    }
+    piece = std::string_view(text.Batch, used);
+    return used > 0;
   }
   if (text.NextPiece == text.PieceCount) {
     if (text.Formatted == text.KeyCount) return false;

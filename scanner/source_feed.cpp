@@ -179,13 +179,7 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
          chunk = chunk->Next == NoChunk ? nullptr : &ahead.Chunks[chunk->Next]) {
       // The run makes no transfer of its own here: a break is looked for at every chunk.
       NoticeBreak(rt);
-      for (uint32_t i = 0; i < chunk->Count; ++i) {
-        Declaration decl = RecordOf(*chunk, i);
-        run.FileLines = base + LineOf(decl);
-        run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
-        SetLine(decl, run.FileLines);
-        KeepDeclaration(run, decl);
-      }
+      KeepDeclarations(run, &RecordOf(*chunk, 0), chunk->Count, base, totalBefore);
     }
     if (take.Last) break;
     TakeMore(ahead, rt, take);
