@@ -39,9 +39,10 @@ TEST(WindowsTest, BackslashPathsInAListFile) {
   // The report keeps the directory part of the first entry.
   EXPECT_EQ(ListDir(box), (std::vector<std::string>{"L.LST", "SUB"}));
   EXPECT_EQ(ListDir(box, "SUB"), (std::vector<std::string>{"A.FUN", "A.PRG", "DEEP"}));
+  // The file column is as wide as the longer name, 14 characters.
   EXPECT_EQ(ReadFile(box, "SUB/A.FUN"),
-            ReportOf({ReportLine("Deeper", "Sub\\deep\\b.prg", 2, 'P'),
-                      ReportLine("InSub", "Sub\\a.prg", 1, 'F')}));
+            ReportOf({ReportLine("Deeper", "Sub\\deep\\b.prg", 2, 'P', 14),
+                      ReportLine("InSub", "Sub\\a.prg", 1, 'F', 14)}));
 }
 
 TEST(WindowsTest, NamesMatchInAnyLetterCase) {
