@@ -1,10 +1,13 @@
 # Installation and packages: the executable and its manual page in the usual places, a Debian
-# package on Linux and a ZIP of the executable with the README on Windows.
+# package on Linux and a ZIP of the executable with the README and the documents in doc/ that
+# it links to on Windows.
 include(GNUInstallDirs)
 
 if(WIN32)
   install(TARGETS tolvarn RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/internals.md ${PROJECT_SOURCE_DIR}/doc/development.md
+          DESTINATION doc)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME tolvarn-${PROJECT_VERSION}.0-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

@@ -8,8 +8,8 @@ cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DTOLVARN_TESTS=OFF
 cmake --build build-pkg -j
 (cd build-pkg && cpack -G DEB -B "$PWD/../dist")
 
-# The archive for any Linux distribution: a static tolvarn, its manual page and the README,
-# installed by copying them. The same sources give the same bytes: names sorted, times and
+# The archive for any Linux distribution: a static tolvarn, its manual page, the README and the
+# documents in doc/ that it links to, installed by copying them. The same sources give the same bytes: names sorted, times and
 # owners fixed, gzip without a name or a time.
 cmake -S . -B build-static -DCMAKE_BUILD_TYPE=Release -DTOLVARN_TESTS=OFF -DTOLVARN_STATIC=ON
 cmake --build build-static -j --target tolvarn
@@ -20,6 +20,7 @@ rm -rf "$stage"
 mkdir -p "$stage"
 install -m 0755 -s build-static/tolvarn "$stage/tolvarn"
 install -m 0644 doc/tolvarn.1 README.md "$stage/"
+install -D -m 0644 -t "$stage/doc" doc/internals.md doc/development.md
 tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C build-static -cf - "$name" |
   gzip -9n > "dist/$name.tar.gz"
 

@@ -156,7 +156,7 @@ TEST(StopTest, CheckResultReturnsWhenNothingIsPending) {
 }
 
 TEST(StopTest, LocationNamesTheFileByItsBaseNameAndTheLineInHexadecimal) {
-  // The README tables these segments for reading a failure line; they must not move between
+  // doc/internals.md tables these segments for reading a failure line; they must not move between
   // build trees or hosts.
   const struct {
     const char* File;

@@ -18,7 +18,7 @@ struct Row {
   FailureNumber write;  // and close
 };
 
-// The numbers the POSIX host gives for the same causes (README, "Failure numbers").
+// The numbers the POSIX host gives for the same causes (the README's failure numbers).
 const Row Rows[] = {
     {"file not found", E::FileNotFound, 2, 100, 101},
     {"path not found", E::PathNotFound, 3, 100, 101},

@@ -1,6 +1,6 @@
-// The README's guide to failure locations, held to the code: its table of segments must name
-// exactly the files that check for failures (headers included), and each worked example must
-// point at a real check whose location it prints.
+// The guide to failure locations (doc/internals.md, which the README links to), held to the
+// code: its table of segments must name exactly the files that check for failures (headers
+// included), and each worked example must point at a real check whose location it prints.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,8 +68,8 @@ std::string Hex(uint16_t value) {
   return text;
 }
 
-std::string Readme() {
-  std::ifstream in(fs::path(TOLVARN_SOURCE_DIR) / "README.md");
+std::string Guide() {
+  std::ifstream in(fs::path(TOLVARN_SOURCE_DIR) / "doc" / "internals.md");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -81,24 +81,24 @@ TEST(ReadmeTest, SegmentTableNamesEveryFileThatChecks) {
     fromCode[Hex(LocationOf(SourcePlace{site.File.c_str(), site.Line}).Segment)] = site.File;
   ASSERT_FALSE(fromCode.empty());
 
-  std::map<std::string, std::string> fromReadme;
+  std::map<std::string, std::string> fromGuide;
   static const std::regex row(R"(\| ([0-9A-F]{4}) \| `?([\w/.]+)`?)");
-  std::istringstream text(Readme());
+  std::istringstream text(Guide());
   for (std::string line; std::getline(text, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, row) && m.position(0) == 0) fromReadme[m[1]] = m[2];
+    if (std::regex_search(line, m, row) && m.position(0) == 0) fromGuide[m[1]] = m[2];
   }
-  EXPECT_EQ(fromReadme, fromCode);
+  EXPECT_EQ(fromGuide, fromCode);
 }
 
 // "`582D:004A` (line 74 of `scanner/run_driver.cpp`)": the location that the failure line of
 // that check prints, and a check at that line.
 TEST(ReadmeTest, WorkedExamplesPointAtChecks) {
-  const std::string readme = Readme();
+  const std::string guide = Guide();
   static const std::regex example(
       R"(`([0-9A-F]{4}):([0-9A-F]{4})`\s+\(line\s+(\d+)\s+of\s+`([\w/.]+)`\))");
   int examples = 0;
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), example);
+  for (auto it = std::sregex_iterator(guide.begin(), guide.end(), example);
        it != std::sregex_iterator(); ++it, ++examples) {
     const std::smatch& m = *it;
     const std::string file = m[4];
@@ -111,7 +111,7 @@ TEST(ReadmeTest, WorkedExamplesPointAtChecks) {
     ASSERT_LE(line, lines.size());
     EXPECT_TRUE(ChecksHere(lines[line - 1])) << "line " << line << ": " << lines[line - 1];
   }
-  EXPECT_GE(examples, 2) << "the README explains its locations by examples";
+  EXPECT_GE(examples, 2) << "the guide explains its locations by examples";
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
-// The README's recipes for running over a tree, run as a user copies them: the list is made by
-// the very command the README shows (find, git, and under Windows cmd's dir), then the tool
-// reads it. A tree as a checkout leaves it: nested folders, LF line ends, names in any case.
+// The README's recipes for running over a tree, run as a user copies them: each recipe, as the
+// README writes it, runs in the shell (or, against the Windows build under wine, in cmd) at the
+// top of a tree as a checkout leaves it (nested folders, LF line ends, names in any case,
+// Clipper and Pascal sources side by side), with `tolvarn` found on the PATH. Each makes its
+// list, runs the tool once over it and leaves one report, ALL.FUN, at the top, or a tags file
+// there; in a tree without such sources it runs nothing, so nothing waits for typed input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,39 +23,95 @@
 
 namespace {
 
-constexpr const char* FindRecipe = "find . -iname '*.prg' > LIST";
-constexpr const char* GitRecipe = "git -c core.quotePath=false ls-files ':(icase)*.prg' > LIST";
-constexpr const char* DirRecipe = "dir /s /b *.prg > LIST.TXT";
+namespace fs = std::filesystem;
+
+enum class Language { Clipper, Pascal };
+
+constexpr const char* FindPrg =
+    "find . -iname '*.prg' > LIST && test -s LIST && TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
+constexpr const char* FindPascal =
+    "find . \\( -iname '*.pas' -o -iname '*.pp' -o -iname '*.inc' \\) > LIST && test -s LIST && "
+    "TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
+constexpr const char* GitPrg =
+    "git -c core.quotePath=false ls-files ':(icase)*.prg' > LIST && test -s LIST && "
+    "TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
+constexpr const char* GitPascal =
+    "git -c core.quotePath=false ls-files ':(icase)*.pas' ':(icase)*.pp' ':(icase)*.inc' > LIST "
+    "&& test -s LIST && TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
+constexpr const char* FindTags =
+    "find . \\( -iname '*.prg' -o -iname '*.pas' -o -iname '*.pp' -o -iname '*.inc' \\) > LIST && "
+    "test -s LIST && TOLVARN_TAGS=tags tolvarn @LIST";
+// cmd's recipes, a command a line; the Pascal one is the Clipper one with the README's other
+// dir line.
+constexpr const char* CmdPrgDir = "dir /s /b *.prg > LIST.TXT";
+constexpr const char* CmdPascalDir = "dir /s /b *.pas *.pp *.inc > LIST.TXT";
+std::string CmdReport(const std::string& dir) {
+  return "set TOLVARN_REPORT=ALL.FUN\n" + dir + "\nif not errorlevel 1 tolvarn @LIST.TXT";
+}
+constexpr const char* CmdTags =
+    "set TOLVARN_TAGS=tags\ndir /s /b *.prg *.pas *.pp *.inc > LIST.TXT\n"
+    "if not errorlevel 1 tolvarn @LIST.TXT";
+
+// A declaration of a source: in the report with its kind letter, or not (0); a tag with its
+// fields after the line number, or not (empty).
+struct Decl {
+  std::string Name;
+  int Line;
+  char ReportKind;
+  std::string TagFields;
+};
 
 struct Source {
   std::string Path;  // relative to the top of the tree
+  Language Lang;
   std::string Bytes;
   int Lines;
-  int Declared;
+  std::vector<Decl> Decls;
 };
 
 const std::vector<Source>& TreeSources() {
   static const std::vector<Source> sources = {
-      {"MAIN.PRG", "FUNCTION Main\r\n  RETURN NIL\r\n", 2, 1},
-      {"src/util.prg", "PROCEDURE Util\n  x := 1\nfunction GetCount: Integer;\n", 3, 2},
-      {"src/reports/monthly/summary/Totals.Prg", "* totals\nFUNC Totals(n)\n", 2, 1},
-      {"lib/Some File.prg", "\xEF\xBB\xBF" "PROC Spaced\n", 1, 1},
+      {"MAIN.PRG", Language::Clipper, "FUNCTION Main\r\n  RETURN NIL\r\nSTATIC FUNCTION Tidy()\r\n",
+       3, {{"Main", 1, 'F', "f"}, {"Tidy", 3, 0, "f\tfile:"}}},
+      {"src/util.prg", Language::Clipper, "PROCEDURE Util\n  x := 1\nfunction GetCount: Integer;\n",
+       3, {{"Util", 1, 'P', "p"}, {"GetCount", 3, 'F', "f"}}},
+      {"src/reports/monthly/summary/Totals.Prg", Language::Clipper,
+       "* totals\nFUNC Totals(n)\nMETHOD Sum() CLASS TTotals\n", 3,
+       {{"Totals", 2, 'F', "f"}, {"Sum", 3, 0, "m\tclass:TTotals"}}},
+      {"lib/Some File.prg", Language::Clipper, "\xEF\xBB\xBF" "PROC Spaced\n", 1,
+       {{"Spaced", 1, 'P', "p"}}},
+      {"pas/Shapes.pas", Language::Pascal,
+       "unit Shapes;\nfunction Area(W, H: Real): Real;\nconstructor TShape.Create;\n", 3,
+       {{"Area", 2, 'F', "f"}, {"TShape.Create", 3, 0, "p"}}},
+      {"pas/rtl/System.PP", Language::Pascal, "procedure Halt;\r\n", 1, {{"Halt", 1, 'P', "p"}}},
+      {"pas/rtl/defines.inc", Language::Pascal, "{$define X}\nfunction Max(a, b: Integer): Integer;\n",
+       2, {{"Max", 2, 'F', "f"}}},
   };
   return sources;
 }
 
-void MakeTree(const Sandbox& box) {
-  for (const Source& source : TreeSources()) {
-    const size_t slash = source.Path.rfind('/');
-    if (slash != std::string::npos) MakeDirs(box, source.Path.substr(0, slash));
-    WriteFile(box, source.Path, source.Bytes);
-  }
-  WriteFile(box, "src/NOTES.TXT", "PROC NotASource\n");
+void MakeDirsOf(const Sandbox& box, const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) MakeDirs(box, path.substr(0, slash));
 }
 
-// Runs Command in the sandbox through the shell; its exit status.
-int InSandbox(const Sandbox& box, const std::string& command) {
-  return std::system(("cd '" + box.Dir + "' && " + command).c_str());
+// The tree, with files of other names beside the sources; with Sources false, those alone.
+void MakeTree(const Sandbox& box, bool sources = true) {
+  if (sources)
+    for (const Source& source : TreeSources()) {
+      MakeDirsOf(box, source.Path);
+      WriteFile(box, source.Path, source.Bytes);
+    }
+  MakeDirs(box, "src");
+  WriteFile(box, "src/NOTES.TXT", "PROC NotASource\n");
+  MakeDirs(box, "pas/doc");
+  WriteFile(box, "pas/doc/Shapes.txt", "function NotASourceEither;\n");
+}
+
+bool ReadmeHolds(const std::string& text) {
+  std::ifstream in(std::string(TOLVARN_SOURCE_DIR) + "/README.md", std::ios::binary);
+  const std::string readme(std::istreambuf_iterator<char>(in), {});
+  return readme.find(text) != std::string::npos;
 }
 
 // The names of a list, one a line, whatever its line ends; a byte-order mark first is none.
@@ -64,102 +127,337 @@ std::vector<std::string> Entries(std::string text) {
   return entries;
 }
 
-bool ReadmeHolds(const std::string& text) {
-  std::ifstream in(std::string(TOLVARN_SOURCE_DIR) + "/README.md", std::ios::binary);
-  const std::string readme(std::istreambuf_iterator<char>(in), {});
-  return readme.find(text) != std::string::npos;
+// A folder of the test's own, outside the tree: the recipe's `tolvarn` and cmd's batch file.
+struct Scripts {
+  Sandbox Dir;
+
+  // `tolvarn` for the shell: a script that starts the tool under test.
+  std::string ToolOnPath() {
+    std::string start = "#!/bin/sh\nexec ";
+    if (!ToolLauncher().empty()) start += "'" + ToolLauncher() + "' ";
+    start += "'" + ToolBinary() + "' \"$@\"\n";
+    WriteFile(Dir, "tolvarn", start);
+    EXPECT_EQ(::chmod(Dir.Path("tolvarn").c_str(), 0755), 0);
+    return Dir.Dir;
+  }
+};
+
+// Runs Recipe in the tree through the shell, with `tolvarn` on the PATH. The harness starts the
+// shell as the launcher of the tool; the tool's command line, which it appends, is left to the
+// script's positional parameters, unused.
+RunResult RunInShell(const Sandbox& tree, const std::string& recipe, RunOptions options) {
+  Scripts scripts;
+  const std::string script = "PATH='" + scripts.ToolOnPath() + "':\"$PATH\"\n" + recipe + "\n";
+  options.StartThrough({"/bin/sh", "-c", script, "sh"});
+  return RunTool(tree, options);
 }
 
-// The run over the list: every source once, in the list's order, each with its lines, and the
-// report beside the first.
-void ExpectEveryFile(const Sandbox& box, const RunResult& run, const std::string& listName,
-                     const std::string& prefix, bool backslashes = false) {
-  EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out, 2000);
-  EXPECT_EQ(run.Err, "");
-  std::vector<std::string> expected;
-  int lines = 0, declared = 0;
-  std::string first;
-  for (const std::string& entry : Entries(ReadFile(box, listName))) {
-    bool known = false;
+// The Windows name of a Linux path, as wine's drive Z: reaches it.
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+// Runs cmd's Recipe in the tree as a batch file of its lines (commands not echoed, as typed at
+// the prompt), with the folder of the tool under test, tolvarn.exe, on cmd's PATH.
+RunResult RunInCmd(const Sandbox& tree, const std::string& recipe, RunOptions options) {
+  Scripts scripts;
+  std::string batch = "@echo off\r\n";
+  for (char c : recipe) batch += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  WriteFile(scripts.Dir, "RECIPE.BAT", batch + "\r\n");
+  const std::string tool = fs::absolute(ToolBinary()).string();
+  options.WithEnvironment("WINEPATH=" + WindowsPath(fs::path(tool).parent_path().string()));
+  options.StartThrough({"/bin/sh", "-c",
+                        "exec '" + ToolLauncher() + "' cmd /c '" +
+                            WindowsPath(scripts.Dir.Path("RECIPE.BAT")) + "'",
+                        "sh"});
+  return RunTool(tree, options);
+}
+
+bool CmdCanStartTheTool(std::string& why) {
+  if (!ToolIsWindows() || ToolLauncher().empty()) {
+    why = "cmd runs this recipe, under wine";
+    return false;
+  }
+  if (fs::path(ToolBinary()).filename() != "tolvarn.exe") {
+    why = "cmd finds the tool on its PATH by the name tolvarn.exe";
+    return false;
+  }
+  return true;
+}
+
+// The sources of the tree that List names, matched by their names as the system lists them
+// (Windows in whatever letter case); every source of the language once.
+struct Listed {
+  const Source* Of;
+  std::string Entry;
+};
+std::vector<Listed> Match(const std::vector<std::string>& entries, const std::string& prefix,
+                          bool backslashes, std::vector<Language> languages) {
+  std::vector<Listed> listed;
+  for (const std::string& entry : entries) {
+    const Source* found = nullptr;
     for (const Source& source : TreeSources()) {
       std::string path = prefix + source.Path;
-      if (backslashes)
-        for (char& c : path) c = c == '/' ? '\\' : c;
-      // The listed name is the file's, in whatever letter case the system lists it.
-      if (DisplayOf(path) != DisplayOf(entry)) continue;
-      known = true;
-      expected.push_back(Progress(DisplayOf(entry), static_cast<uint64_t>(source.Lines)));
-      lines += source.Lines;
-      declared += source.Declared;
+      if (backslashes) std::replace(path.begin(), path.end(), '/', '\\');
+      if (DisplayOf(path) == DisplayOf(entry)) found = &source;
     }
-    EXPECT_TRUE(known) << "listed: " << Shown(entry);
-    if (first.empty()) first = entry;
+    EXPECT_NE(found, nullptr) << "listed: " << Shown(entry);
+    if (found != nullptr) listed.push_back({found, entry});
   }
-  EXPECT_EQ(expected.size(), TreeSources().size());
-  std::string console = Head();
-  for (const std::string& line : expected) console += line;
-  console += Totals(static_cast<uint64_t>(lines), static_cast<uint64_t>(declared));
-  EXPECT_EQ(MaskCapacity(run.Out), console);
-  EXPECT_FALSE(first.empty());
+  size_t wanted = 0;
+  for (const Source& source : TreeSources())
+    wanted += std::count(languages.begin(), languages.end(), source.Lang);
+  EXPECT_EQ(listed.size(), wanted);
+  for (const Listed& l : listed)
+    EXPECT_NE(std::count(languages.begin(), languages.end(), l.Of->Lang), 0) << l.Entry;
+  return listed;
 }
 
+// One banner and one total: the run took every listed source, in the list's order.
+std::string ConsoleOf(const std::vector<Listed>& listed, bool tags) {
+  std::string console = Head();
+  uint64_t lines = 0, found = 0;
+  for (const Listed& l : listed) {
+    console += Progress(DisplayOf(l.Entry), static_cast<uint64_t>(l.Of->Lines));
+    lines += static_cast<uint64_t>(l.Of->Lines);
+    for (const Decl& decl : l.Of->Decls) found += tags ? !decl.TagFields.empty() : decl.ReportKind != 0;
+  }
+  return console + Totals(lines, found);
+}
+
+std::string Folded(std::string name, bool capitals) {
+  for (char& c : name) {
+    if (capitals && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!capitals && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return name;
+}
+
+// The report of the listed sources: by name with letter case ignored (the names here are
+// ASCII), equal names in the order found; the file column as wide as the widest display name.
+std::string ReportOfListed(const std::vector<Listed>& listed) {
+  struct Row {
+    std::string Key, Name, File;
+    int Line;
+    char Kind;
+  };
+  std::vector<Row> rows;
+  size_t column = 12;
+  for (const Listed& l : listed) {
+    const std::string display = DisplayOf(l.Entry);
+    column = std::max(column, display.size());
+    for (const Decl& decl : l.Of->Decls)
+      if (decl.ReportKind != 0)
+        rows.push_back({Folded(decl.Name, false), decl.Name, display, decl.Line, decl.ReportKind});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Key < b.Key; });
+  std::vector<std::string> lines;
+  for (const Row& row : rows)
+    lines.push_back(ReportLine(row.Name, row.File, static_cast<uint64_t>(row.Line), row.Kind, column));
+  return ReportOf(lines);
+}
+
+// The tag lines of the listed sources, after the pseudo-tags: by name with ASCII letters
+// folded to capitals, bytewise; the files named as listed.
+std::string TagLinesOf(const std::vector<Listed>& listed) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const Listed& l : listed)
+    for (const Decl& decl : l.Of->Decls)
+      if (!decl.TagFields.empty()) {
+        std::string line = decl.Name;
+        line += '\t';
+        line += l.Entry;
+        line += '\t';
+        line += std::to_string(decl.Line);
+        line += ";\"\t";
+        line += decl.TagFields;
+        line += '\n';
+        rows.emplace_back(Folded(decl.Name, true), line);
+      }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& row : rows) text += row.second;
+  return text;
+}
+
+// The files of the tree whose names end in .FUN, relative to its top.
+std::vector<std::string> ReportsIn(const Sandbox& box) {
+  std::vector<std::string> reports;
+  for (const auto& entry : fs::recursive_directory_iterator(box.Dir))
+    if (entry.path().extension() == ".FUN")
+      reports.push_back(fs::relative(entry.path(), box.Dir).generic_string());
+  return reports;
+}
+
+// The run over the list: every source of the languages once, one banner, one total, and the
+// one report at the top of the tree.
+void ExpectReportRun(const Sandbox& box, const RunResult& run, const std::string& listName,
+                     const std::string& prefix, bool backslashes, std::vector<Language> languages) {
+  EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out, 2000);
+  const std::vector<Listed> listed =
+      Match(Entries(ReadFile(box, listName)), prefix, backslashes, languages);
+  EXPECT_EQ(MaskCapacity(run.Out), ConsoleOf(listed, false));
+  EXPECT_EQ(ReportsIn(box), std::vector<std::string>{"ALL.FUN"});
+  EXPECT_EQ(ReadFile(box, "ALL.FUN"), ReportOfListed(listed));
+}
+
+void ExpectTagsRun(const Sandbox& box, const RunResult& run, const std::string& listName,
+                   const std::string& prefix, bool backslashes) {
+  EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out, 2000);
+  const std::vector<Listed> listed = Match(Entries(ReadFile(box, listName)), prefix, backslashes,
+                                           {Language::Clipper, Language::Pascal});
+  EXPECT_EQ(MaskCapacity(run.Out), ConsoleOf(listed, true));
+  EXPECT_TRUE(ReportsIn(box).empty());
+  std::string tags = ReadFile(box, "tags");
+  EXPECT_EQ(tags.compare(0, 20, "!_TAG_FILE_FORMAT\t2\t"), 0) << Shown(tags);
+  while (tags.compare(0, 6, "!_TAG_") == 0) tags.erase(0, tags.find('\n') + 1);
+  EXPECT_EQ(tags, TagLinesOf(listed));
+}
+
+bool HaveGit() { return std::system("git --version >/dev/null 2>&1") == 0; }
+
 TEST(RecipesTest, FindOnLinux) {
-  if (ToolIsWindows()) GTEST_SKIP() << "find and a Linux shell make this list";
-  ASSERT_TRUE(ReadmeHolds(FindRecipe));
-  Sandbox box;
-  MakeTree(box);
-  ASSERT_EQ(InSandbox(box, FindRecipe), 0);
-  RunResult run = RunTool(box, WithArgs({"@LIST"}));
-  ExpectEveryFile(box, run, "LIST", "./");
-  // find names the files ./MAIN.PRG and so on: the first one's report lands beside it.
-  const std::string first = Entries(ReadFile(box, "LIST"))[0];
-  const std::string report = first.substr(2, first.rfind('.') - 2) + ".FUN";
-  EXPECT_TRUE(Exists(box, report)) << report;
+  if (ToolIsWindows()) GTEST_SKIP() << "find and a Linux shell run this recipe";
+  const struct {
+    const char* Recipe;
+    Language Lang;
+  } cases[] = {{FindPrg, Language::Clipper}, {FindPascal, Language::Pascal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Recipe);
+    ASSERT_TRUE(ReadmeHolds(c.Recipe));
+    Sandbox box;
+    MakeTree(box);
+    const RunResult run = RunInShell(box, c.Recipe, WithArgs({}));
+    EXPECT_EQ(run.Err, "");
+    // find names the files ./MAIN.PRG and so on.
+    ExpectReportRun(box, run, "LIST", "./", false, {c.Lang});
+  }
 }
 
 TEST(RecipesTest, GitLsFilesOnLinux) {
-  if (ToolIsWindows()) GTEST_SKIP() << "git and a Linux shell make this list";
-  if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
-  ASSERT_TRUE(ReadmeHolds(GitRecipe));
-  Sandbox box;
-  MakeTree(box);
-  ASSERT_EQ(InSandbox(box, "git init -q && git add -A"), 0);
-  ASSERT_EQ(InSandbox(box, GitRecipe), 0);
-  RunResult run = RunTool(box, WithArgs({"@LIST"}));
-  ExpectEveryFile(box, run, "LIST", "");
-  // git lists in byte order: MAIN.PRG first.
-  EXPECT_TRUE(Exists(box, "MAIN.FUN"));
+  if (ToolIsWindows()) GTEST_SKIP() << "git and a Linux shell run this recipe";
+  if (!HaveGit()) GTEST_SKIP() << "git is not installed";
+  const struct {
+    const char* Recipe;
+    Language Lang;
+  } cases[] = {{GitPrg, Language::Clipper}, {GitPascal, Language::Pascal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Recipe);
+    ASSERT_TRUE(ReadmeHolds(c.Recipe));
+    Sandbox box;
+    MakeTree(box);
+    ASSERT_EQ(std::system(("cd '" + box.Dir + "' && git init -q && git add -A").c_str()), 0);
+    const RunResult run = RunInShell(box, c.Recipe, WithArgs({}));
+    EXPECT_EQ(run.Err, "");
+    ExpectReportRun(box, run, "LIST", "", false, {c.Lang});
+  }
 }
 
-TEST(RecipesTest, DirOnWindows) {
-  if (!ToolIsWindows()) GTEST_SKIP() << "cmd's dir makes this list, under wine";
-  ASSERT_TRUE(ReadmeHolds(DirRecipe));
+// In a tree without the sources a recipe looks for, the guard keeps the tool from starting: an
+// empty list would name the standard input, and the tool would wait there, here on a pipe that
+// stays open. The recipe ends at once, prints nothing and leaves no report.
+TEST(RecipesTest, NothingToListStartsNothing) {
+  struct Case {
+    std::string Recipe;
+    bool Cmd;
+    bool Git;
+  };
+  std::vector<Case> cases;
+  std::string why;
+  if (ToolIsWindows()) {
+    if (!CmdCanStartTheTool(why)) GTEST_SKIP() << why;
+    cases = {{CmdReport(CmdPrgDir), true, false}, {CmdTags, true, false}};
+  } else {
+    cases = {{FindPrg, false, false}, {FindPascal, false, false}, {FindTags, false, false}};
+    if (HaveGit()) cases.push_back({GitPascal, false, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Recipe);
+    ASSERT_TRUE(ReadmeHolds(c.Recipe));
+    Sandbox box;
+    MakeTree(box, false);
+    if (c.Git) {
+      ASSERT_EQ(std::system(("cd '" + box.Dir + "' && git init -q && git add -A").c_str()), 0);
+    }
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    RunOptions options = WithArgs({}).InputFromFd(input[0]).WithTimeout(std::chrono::seconds(15));
+    const RunResult run = c.Cmd ? RunInCmd(box, c.Recipe, options) : RunInShell(box, c.Recipe, options);
+    ::close(input[0]);
+    ::close(input[1]);
+    EXPECT_FALSE(run.TimedOut) << "the recipe waits";
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    const std::string list = c.Cmd ? "LIST.TXT" : "LIST";
+    EXPECT_EQ(ReadFile(box, list), "");
+    EXPECT_TRUE(ReportsIn(box).empty());
+    EXPECT_FALSE(Exists(box, "tags"));
+  }
+}
+
+TEST(RecipesTest, TagsOfATreeOnLinux) {
+  if (ToolIsWindows()) GTEST_SKIP() << "find and a Linux shell run this recipe";
+  ASSERT_TRUE(ReadmeHolds(FindTags));
   Sandbox box;
   MakeTree(box);
-  ASSERT_EQ(InSandbox(box, ToolLauncher() + " cmd /c \"" + DirRecipe + "\""), 0);
-  RunResult run = RunTool(box, WithArgs({"@LIST.TXT"}));
-  // Absolute names: the drive wine maps the sandbox to, then its path.
-  const std::string listed = ReadFile(box, "LIST.TXT");
-  const size_t tree = listed.find(":\\");
-  ASSERT_NE(tree, std::string::npos) << Shown(listed);
-  ExpectEveryFile(box, run, "LIST.TXT", listed.substr(0, tree + 1) + box.Dir + "/", true);
+  const RunResult run = RunInShell(box, FindTags, WithArgs({}));
+  EXPECT_EQ(run.Err, "");
+  // Names relative to the tags file's folder, the top of the tree: as find lists them.
+  ExpectTagsRun(box, run, "LIST", "./", false);
+}
+
+// cmd's dir lists absolute names: the drive wine maps the sandbox to, then its path.
+TEST(RecipesTest, DirOnWindows) {
+  std::string why;
+  if (!CmdCanStartTheTool(why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(ReadmeHolds(CmdReport(CmdPrgDir)));
+  ASSERT_TRUE(ReadmeHolds(CmdPascalDir));
+  const struct {
+    std::string Recipe;
+    Language Lang;
+  } cases[] = {{CmdReport(CmdPrgDir), Language::Clipper},
+               {CmdReport(CmdPascalDir), Language::Pascal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Recipe);
+    Sandbox box;
+    MakeTree(box);
+    const RunResult run = RunInCmd(box, c.Recipe, WithArgs({}));
+    ExpectReportRun(box, run, "LIST.TXT", WindowsPath(box.Dir) + "\\", true, {c.Lang});
+  }
+}
+
+TEST(RecipesTest, TagsOfATreeOnWindows) {
+  std::string why;
+  if (!CmdCanStartTheTool(why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(ReadmeHolds(CmdTags));
+  Sandbox box;
+  MakeTree(box);
+  const RunResult run = RunInCmd(box, CmdTags, WithArgs({}));
+  // Absolute names, as given.
+  ExpectTagsRun(box, run, "LIST.TXT", WindowsPath(box.Dir) + "\\", true);
 }
 
 // PowerShell writes a list with Set-Content in the encoding asked for: "-Encoding Oem" gives the
 // OEM code page with CR LF; Windows PowerShell's "-Encoding UTF8" puts a byte-order mark first.
-// PowerShell does not run here; its bytes do.
+// PowerShell does not run here; its bytes do, and the tool is started as the recipe starts it,
+// PowerShell's quotes taken off.
 TEST(RecipesTest, ListsAsPowerShellWritesThem) {
-  ASSERT_TRUE(ReadmeHolds("Set-Content -Encoding Oem LIST.TXT"));
+  ASSERT_TRUE(ReadmeHolds("$env:TOLVARN_REPORT = 'ALL.FUN'"));
+  ASSERT_TRUE(ReadmeHolds("Set-Content -Encoding Oem LIST.TXT; tolvarn '@LIST.TXT'"));
   for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(mark.empty() ? "OEM" : "UTF-8 with a mark");
     Sandbox box;
     MakeTree(box);
     std::string list = mark;
-    for (const Source& source : TreeSources()) list += source.Path + "\r\n";
+    for (const Source& source : TreeSources())
+      if (source.Lang == Language::Clipper) list += source.Path + "\r\n";
     WriteFile(box, "LIST.TXT", list);
-    RunResult run = RunTool(box, WithArgs({"@LIST.TXT"}));
-    ExpectEveryFile(box, run, "LIST.TXT", "");
-    EXPECT_TRUE(Exists(box, "MAIN.FUN"));
+    const RunResult run =
+        RunTool(box, WithArgs({"@LIST.TXT"}).WithEnvironment("TOLVARN_REPORT=ALL.FUN"));
+    EXPECT_EQ(run.Err, "");
+    ExpectReportRun(box, run, "LIST.TXT", "", false, {Language::Clipper});
   }
 }
 
