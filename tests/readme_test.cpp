@@ -91,7 +91,7 @@ TEST(ReadmeTest, SegmentTableNamesEveryFileThatChecks) {
   EXPECT_EQ(fromGuide, fromCode);
 }
 
-// "`582D:004A` (line 74 of `scanner/run_driver.cpp`)": the location that the failure line of
+// "`54A4:0069` (line 105 of `scanner/output_file.cpp`)": the location that the failure line of
 // that check prints, and a check at that line.
 TEST(ReadmeTest, WorkedExamplesPointAtChecks) {
   const std::string guide = Guide();
