@@ -95,5 +95,6 @@ void WriteReport(RunState& run) {
     WriteText(rt, report, piece);
     EndWrite(rt, report);
     CheckResult(rt);
-  }  FinishOutput(run);
+  }
+  FinishOutput(run);
 }

@@ -78,5 +78,6 @@ void WriteTags(RunState& run) {
     WriteText(rt, tags, piece);
     EndWrite(rt, tags);
     CheckResult(rt);
-  }  FinishOutput(run);
+  }
+  FinishOutput(run);
 }
