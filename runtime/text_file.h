@@ -85,6 +85,12 @@ struct LeadTable {
   std::array<std::array<uint64_t, 4>, 256> Second{};  // a bit for each character after a lead
 };
 
+// The blanks are the space and the tab, and only they: the quiet-line pass looks for them
+// sixteen bytes at a time.
+constexpr void AddBlanks(LeadTable& leads) {
+  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+}
+
 // A word that matters may begin with Word's first two characters, in any letter case (ASCII).
 constexpr void AddLead(LeadTable& leads, std::string_view word) {
   auto cases = [](char c) {

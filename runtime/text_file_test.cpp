@@ -681,15 +681,17 @@ uint64_t QuietLinesModel(const TextFile& file, const LeadTable& leads, size_t ca
   return lines;
 }
 
-// Random buffers of short lines, blanks, the letters of leads and their line ends, at every
-// place in the buffer and with every stop and capacity: the pass counts and stops where the
-// model does.
+// Random buffers of short lines, or of long ones and long runs of blanks, made of blanks, the
+// letters of leads and their line ends, at every place in the buffer and with every stop and
+// capacity: the pass counts and stops where the model does.
 TEST(TextFileReadTest, QuietLinesAsTheModelReadsThem) {
   LeadTable leads{};
-  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+  AddBlanks(leads);
   AddLead(leads, "function");
   AddLead(leads, "procedure");
   const char alphabet[] = {' ', ' ', '\t', 'f', 'F', 'u', 'p', 'r', 'R', 'x', '\r', '\n', '\n'};
+  // One line end in forty characters, and blanks in runs: the lines of real sources.
+  const char sparse[] = "                    \t\t\t\tfFuUpPrRxyzabcdefgh\r\n";
   uint64_t seed = 12345;
   auto next = [&seed](uint64_t n) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -700,10 +702,12 @@ TEST(TextFileReadTest, QuietLinesAsTheModelReadsThem) {
     TextFile& file = *bench.File;
     file.Mode = FileMode::Reading;
     file.End = static_cast<uint32_t>(next(round % 10 == 0 ? 65536 : 400) + 1);
-    for (uint32_t i = 0; i < file.End; ++i) file.Buffer[i] = alphabet[next(sizeof alphabet)];
+    const bool longLines = round % 2 == 1;
+    for (uint32_t i = 0; i < file.End; ++i)
+      file.Buffer[i] = longLines ? sparse[next(sizeof sparse - 1)] : alphabet[next(sizeof alphabet)];
     file.AtCtrlZ = next(2) == 0;
     file.BufferOffset = 1000;
-    const size_t capacity = 1 + next(20);
+    const size_t capacity = 1 + next(longLines ? 200 : 20);
     const size_t start = next(file.End);
     const uint64_t stopAt = next(4) == 0 ? UINT64_MAX : 1000 + next(file.End + 2);
     const size_t stop = stopAt == UINT64_MAX ? file.End

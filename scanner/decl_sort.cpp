@@ -11,13 +11,39 @@ unsigned KeyByte(const SortKey& key, int level) {
   return key.Prefix.Part[level / 4] >> (24 - 8 * (level % 4)) & 0xFF;
 }
 
+// Whether names longer than the key's characters agree in all of them: only such keys need
+// their names compared.
+bool LongAndEqual(const SortKey& a, const SortKey& b) {
+  return a.Prefix.Part[0] == b.Prefix.Part[0] && a.Prefix.Part[1] == b.Prefix.Part[1] &&
+         a.Prefix.Part[2] == b.Prefix.Part[2] && a.Prefix.Part[3] == b.Prefix.Part[3] &&
+         (a.Prefix.Part[3] & 0xFF) > KeyChars;
+}
+
+// EntryBefore, with the names themselves looked at only where the prefixes cannot decide.
+bool KeyBefore(const DeclList& list, const SortKey& a, const SortKey& b) {
+  if (LongAndEqual(a, b)) return EntryBefore(list, a, b);
+  for (int i = 0; i < 4; ++i)
+    if (a.Prefix.Part[i] != b.Prefix.Part[i]) return a.Prefix.Part[i] < b.Prefix.Part[i];
+  return a.Slot < b.Slot;
+}
+
 void InsertionSort(SortKey* keys, size_t n, const DeclList& list) {
   for (size_t i = 1; i < n; ++i) {
     SortKey key = keys[i];
     size_t j = i;
-    for (; j > 0 && EntryBefore(list, key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    for (; j > 0 && KeyBefore(list, key, keys[j - 1]); --j) keys[j] = keys[j - 1];
     keys[j] = key;
   }
+}
+
+// Whether all N keys agree with the first in their whole prefix: the characters before Level
+// are equal already in a bucket of that level. Most buckets differ within their first keys.
+bool SamePrefixes(const SortKey* keys, size_t n, int level) {
+  const KeyPrefix& first = keys[0].Prefix;
+  for (size_t i = 1; i < n; ++i)
+    for (int part = level / 4; part < 4; ++part)
+      if (keys[i].Prefix.Part[part] != first.Part[part]) return false;
+  return true;
 }
 
 // Deals N keys into the buckets of their character at Level, in place, by cycles of swaps;
@@ -88,6 +114,13 @@ void SortKeys(SortKey* keys, size_t n, int level, const DeclList& list) {
   for (;;) {
     if (n < 32) return InsertionSort(keys, n, list);
     if (level == KeyBytes) return SortLongNames(keys, n, list);
+    // Keys of one name (a name declared many times over) need no pass for each character
+    // left: names of at most fifteen characters are then equal, ordered as found.
+    if (SamePrefixes(keys, n, level)) {
+      if ((keys[0].Prefix.Part[3] & 0xFF) > KeyChars) return SortLongNames(keys, n, list);
+      std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.Slot < b.Slot; });
+      return;
+    }
     size_t count[256];
     if (!Partition(keys, n, level, count)) {  // one character for all: on to the next
       ++level;
@@ -174,20 +207,28 @@ void DealPart(void* context, uint32_t part) {
   }
 }
 
+// Blocks of fewer keys are sorted in place from the first character on.
+constexpr size_t DealFrom = size_t{1} << 12;
+
 void SortBlock(DeclList& list, uint32_t blockIndex, const WorkShare& share) {
   DeclBlock& block = list.Blocks[blockIndex];
   const size_t n = block.KeyCount;
-  if (share.Threads <= 1 || n < ShareSortFrom) {
+  const bool shared = share.Threads > 1 && n >= ShareSortFrom;
+  if (!shared && n < DealFrom) {
     MakeKeys(list, block, blockIndex);
     SortKeys(block.Keys, n, 0, list);
     return;
   }
+  // A large block's keys are dealt straight into the buckets of their first character, also
+  // on one thread: cheaper than dealing them in place, over all of the keys at once.
+  const WorkShare alone{};
+  const WorkShare& by = shared ? share : alone;
   SharedDeal deal;  // 128 KiB on the driver's stack, which the other threads' tasks only borrow
   deal.Block = &block;
   deal.Fold = list.Fold;
   deal.FirstSlot = blockIndex << list.Shift;
-  deal.Parts = share.Threads < SharedDeal::MaxParts ? share.Threads : SharedDeal::MaxParts;
-  ShareOut(share, deal.Parts, CountPart, &deal);
+  deal.Parts = !shared ? 1 : share.Threads < SharedDeal::MaxParts ? share.Threads : SharedDeal::MaxParts;
+  ShareOut(by, deal.Parts, CountPart, &deal);
   BucketSort sort;
   sort.List = &list;
   sort.Keys = block.Keys;
@@ -204,11 +245,11 @@ void SortBlock(DeclList& list, uint32_t blockIndex, const WorkShare& share) {
     }
   }
   sort.Start[256] = at;
-  ShareOut(share, deal.Parts, DealPart, &deal);
+  ShareOut(by, deal.Parts, DealPart, &deal);
   for (unsigned b = 0; b < 256; ++b) sort.Order[b] = static_cast<uint8_t>(b);
   std::sort(sort.Order, sort.Order + 256,
             [&count](uint8_t a, uint8_t b) { return count[a] > count[b]; });
-  ShareOut(share, 256, SortBucket, &sort);
+  ShareOut(by, 256, SortBucket, &sort);
 }
 
 }  // namespace

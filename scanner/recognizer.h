@@ -29,7 +29,7 @@ struct ParsedLine {
 // the lead pairs.
 inline constexpr LeadTable DeclarationLeads = [] {
   LeadTable leads{};
-  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+  AddBlanks(leads);
   AddLead(leads, "function");  // and func
   AddLead(leads, "procedure");  // and proc
   return leads;

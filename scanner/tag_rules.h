@@ -17,7 +17,7 @@
 // keywords and qualifiers begin so; a .prg source adds METHOD and CREATE.
 inline constexpr LeadTable TagLeads = [] {
   LeadTable leads{};
-  leads.First[' '] = leads.First['\t'] = LeadClass::Blank;
+  AddBlanks(leads);
   for (std::string_view word : {"function", "procedure", "constructor", "destructor", "static",
                                 "init", "exit", "class"})
     AddLead(leads, word);
