@@ -187,7 +187,8 @@ bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl
     return true;
   }
   std::memcpy(parsed.FarText, tag.Name.data(), tag.Name.size());
-  std::memcpy(parsed.FarText + tag.Name.size(), tag.Class.data(), tag.Class.size());
+  if (!tag.Class.empty())  // an empty view may hold no address at all
+    std::memcpy(parsed.FarText + tag.Name.size(), tag.Class.data(), tag.Class.size());
   SetFarText(decl, parsed.FarText, tag.Name.size(), tag.Class.size());
   return true;
 }

@@ -237,21 +237,33 @@ TEST_F(EditorsTest, VimAndReadtagsOnATreeLikeHarbours) {
   }
 }
 
+// The tags file of a real tree, named by find as the README's recipe names it: the tool runs
+// in the tree itself, whose names are relative to it; the tags file is beside the sandbox's
+// list.
+void CheckTreeOfSources(const std::string& tree, const std::string& findPattern) {
+  Sandbox box;
+  const std::string list = box.Path("LIST");
+  ASSERT_EQ(std::system(("cd '" + tree + "' && find . " + findPattern + " > '" + list + "'").c_str()),
+            0);
+  const std::string command = "cd '" + tree + "' && TOLVARN_TAGS='" + box.Path("tags") + "' '" +
+                              ToolBinary() + "' '@" + list + "' > '" + box.Path("console") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  CheckClients(box.Dir, box.Path("tags"));
+}
+
 TEST_F(EditorsTest, VimAndReadtagsOnTheFreePascalSources) {
   const std::string tree = "/usr/share/fpcsrc/3.2.2";
   if (std::system(("test -d " + tree).c_str()) != 0)
     GTEST_SKIP() << "Debian's fpc-source-3.2.2 is not installed";
-  Sandbox box;
-  const std::string list = box.Path("LIST");
-  ASSERT_EQ(std::system(("cd " + tree + " && find . \\( -name '*.pp' -o -name '*.pas' -o -name "
-                         "'*.inc' \\) > '" + list + "'").c_str()),
-            0);
-  // The tool runs in the tree itself, whose names are relative to it; the tags file is beside
-  // the sandbox's list.
-  const std::string command = "cd " + tree + " && TOLVARN_TAGS='" + box.Path("tags") + "' '" +
-                              ToolBinary() + "' '@" + list + "' > '" + box.Path("console") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  CheckClients(box.Dir, box.Path("tags"));
+  CheckTreeOfSources(tree, "\\( -name '*.pp' -o -name '*.pas' -o -name '*.inc' \\)");
+}
+
+// Harbour's own sources are no Debian package: a checkout of them is named by
+// TOLVARN_HARBOUR_TREE.
+TEST_F(EditorsTest, VimAndReadtagsOnHarboursSources) {
+  const char* tree = std::getenv("TOLVARN_HARBOUR_TREE");
+  if (tree == nullptr || *tree == 0) GTEST_SKIP() << "TOLVARN_HARBOUR_TREE names no checkout";
+  CheckTreeOfSources(tree, "-iname '*.prg'");
 }
 
 }  // namespace
