@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,54 @@ TEST(SurroundingsTest, NonBlockingStandardOutputThatFillsUp) {
   RunResult run = Finish(child);
   run.Out = out;
   ExpectRun(run, console + Totals(300, 300), 0);
+}
+
+// A console that is a file is written in large blocks, one through a pipe likewise, one at a
+// terminal a statement at a time (TerminalTest): every stop writes out what it holds, so that a
+// file and a pipe hold the same bytes as a run ends, however it ends.
+TEST(SurroundingsTest, ConsoleInAFileAsThroughAPipe) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Arguments;
+    std::optional<rlim_t> AddressSpace;
+    int Exit;
+  };
+  std::string many;
+  for (int i = 0; i < 1000000; ++i) {
+    many += "PROC P";
+    many += std::to_string(i);
+    many += "\r\n";
+  }
+  const Case cases[] = {
+      {"a whole run", {"@L.LST"}, std::nullopt, 0},
+      {"a source that cannot be opened", {"@L.LST", "NONE.PRG"}, std::nullopt, 1},
+      {"a folder for a source", {"@L.LST", "FOLDER"}, std::nullopt, 1},
+      {"memory that runs out", {"@L.LST", "MANY.PRG"}, rlim_t{40} << 20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.AddressSpace && ToolIsWindows()) continue;  // no limits under Wine
+    Sandbox box;
+    std::vector<std::string> names;
+    for (int n = 0; n < 400; ++n) {
+      const std::string number = std::to_string(1000 + n);
+      names.push_back(std::string("F").append(number).append(".PRG"));
+      WriteFile(box, names.back(), DosText({std::string("PROC P").append(number), "FUNCTION Shared"}));
+    }
+    WriteFile(box, "L.LST", DosText(names));
+    WriteFile(box, "MANY.PRG", many);
+    MakeDir(box, "FOLDER");
+    RunOptions piped = WithArgs(c.Arguments);
+    if (c.AddressSpace) piped.LimitAddressSpace(*c.AddressSpace);
+    RunOptions filed = piped;
+    filed.OutputToFile(box.Path("CONSOLE.TXT"));
+    const RunResult throughPipe = RunTool(box, piped);
+    const RunResult intoFile = RunTool(box, filed);
+    EXPECT_EQ(throughPipe.ExitCode, c.Exit) << throughPipe.Out.substr(throughPipe.Out.size() - 200);
+    EXPECT_EQ(intoFile.ExitCode, c.Exit);
+    EXPECT_EQ(MaskCapacity(ReadFile(box, "CONSOLE.TXT")), MaskCapacity(throughPipe.Out));
+    EXPECT_NE(throughPipe.Out.find("F1399.prg"), std::string::npos) << "every source shown";
+  }
 }
 
 }  // namespace
