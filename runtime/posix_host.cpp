@@ -455,9 +455,8 @@ struct PosixHostImpl final : Host {
     thread.Handle = 0;
   }
 
-  // A large block is aligned to huge pages, so that a part of it may be put on them later
-  // (PreferLargePages). It starts on small pages: a huge page is cleared whole at its first
-  // touch, which costs a run that uses little of the block more than the pages save it.
+  // A large block is aligned to huge pages, so that its user may put it on them
+  // (PreferLargePages): the host does not know what the block is for.
   static constexpr size_t Huge = size_t{2} << 20;
 
   void PreferLargePages(void* start, size_t size) override {

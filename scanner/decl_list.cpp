@@ -25,6 +25,11 @@ DeclBlock* BlockWithRoom(DeclList& list, EntryHeap& heap, uint32_t need) {
   block->SlotCount = 0;
   block->KeyCount = 0;
   if (units < slots) list.LastBlockTaken = true;
+  // On large pages before anything of it is touched: the merge and the report reach the slots
+  // in name order, all over the blocks, and with small pages a list of several blocks spends
+  // its merge in TLB misses. Only the pages written are ever cleared.
+  HeapPreferLargePages(heap, block->Keys, units * sizeof(SortKey));
+  HeapPreferLargePages(heap, block->Slots, units * SlotSize);
   if (block->Capacity < need) {
     if (heap.OnExhausted != nullptr) heap.OnExhausted(heap.HookContext, EntryCost);
     return nullptr;
@@ -32,23 +37,11 @@ DeclBlock* BlockWithRoom(DeclList& list, EntryHeap& heap, uint32_t need) {
   return block;
 }
 
-// The untouched rest of a block on large pages: its keys, made when the list is sorted, and
-// its slots past those taken.
-void PreferLargePages(DeclBlock& block, EntryHeap& heap) {
-  HeapPreferLargePages(heap, block.Keys, size_t{block.Capacity} * sizeof(SortKey));
-  unsigned char* next = block.Slots + size_t{block.SlotCount} * SlotSize;
-  HeapPreferLargePages(heap, next, size_t{block.Capacity - block.SlotCount} * SlotSize);
-}
-
 }  // namespace
 
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
-  const uint32_t before = list.BlockCount;
   DeclBlock* block = BlockWithRoom(list, heap, 1);
   if (block == nullptr) return nullptr;
-  // A block taken for a large list, or the list become large in this one.
-  if (++list.SlotsTaken == list.LargeFrom || (list.BlockCount != before && list.SlotsTaken > list.LargeFrom))
-    PreferLargePages(*block, heap);
   slot = ((list.BlockCount - 1) << list.Shift) | block->SlotCount;
   return block->Slots + size_t{block->SlotCount++} * SlotSize;
 }
@@ -72,11 +65,9 @@ unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first) {
   if (list.BlockCount == 0) return nullptr;
   DeclBlock& block = list.Blocks[list.BlockCount - 1];
   if (block.Capacity - block.SlotCount < count) return nullptr;
-  if (list.SlotsTaken < list.LargeFrom && list.SlotsTaken + count >= list.LargeFrom) return nullptr;
   first = ((list.BlockCount - 1) << list.Shift) | block.SlotCount;
   unsigned char* slots = block.Slots + size_t{block.SlotCount} * SlotSize;
   block.SlotCount += count;
-  list.SlotsTaken += count;
   return slots;
 }
 

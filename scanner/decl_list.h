@@ -92,10 +92,6 @@ inline constexpr uint32_t BlockShift = 20;
 inline constexpr uint32_t MaxBlocks = uint32_t{1} << (32 - BlockShift);  // 32-bit slot numbers
 static_assert((size_t{1} << BlockShift) * EntryCost % (size_t{2} << 20) == 0);
 
-// A list of this many slots is large: below it, small pages cost less than the large ones that
-// a few slots would each touch whole.
-inline constexpr uint64_t LargeListSlots = uint64_t{1} << 19;
-
 struct DeclList {
   // A slot's number is its block and its place there; tests choose smaller blocks, so that
   // few entries fill many.
@@ -110,10 +106,6 @@ struct DeclList {
   size_t WidestFileName = 0;
   // How names are folded for the order: the report's code page 437, or the tags file's ASCII.
   const FoldTable* Fold = &FoldedCodes;
-  // Slots taken in all, and how many make the list large: its blocks' untouched pages are then
-  // put on large pages, since the sort and the report reach the slots and keys all over.
-  uint64_t SlotsTaken = 0;
-  uint64_t LargeFrom = LargeListSlots;
 };
 
 // The memory one entry is accounted at in the capacity estimate.
