@@ -251,7 +251,7 @@ void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name) {
     // before the run waits for anything and when it stops.
     file.Interactive = host.IsTerminal(handle);
     file.WriteOutNext = !file.Interactive;
-    file.Capacity = file.Interactive ? DeviceBufferSize : DiskBlockSize;
+    file.Capacity = file.Interactive ? DeviceBufferSize : ConsoleBlockSize;
   } else {
     file.Interactive = file.DeviceStream;
     file.Capacity = host.IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;

@@ -22,6 +22,9 @@ enum class FileMode : uint8_t { Closed, Reading, Writing };
 inline constexpr uint32_t DeviceBufferSize = 128;
 // Ordinary disk files move data in blocks of this size: nothing observable depends on it.
 inline constexpr uint32_t DiskBlockSize = 65536;
+// A console that is no terminal is written in blocks of this size: few enough writes for a
+// tree's thousands of lines, and no more of its buffer touched than they take.
+inline constexpr uint32_t ConsoleBlockSize = 16384;
 
 inline constexpr unsigned char CtrlZ = 26;  // ends the readable data
 // The UTF-8 byte-order mark that editors on Windows put at the start of a text file.

@@ -419,14 +419,18 @@ TEST(TextFileWriteTest, RedirectedConsoleIsWrittenInBlocks) {
   }
   EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), std::vector<size_t>{12});
   EXPECT_EQ(bench.Host->Output.size(), 12u);
-  WriteText(*bench.Rt, out, Repeat('x', 65536));
-  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536}));
+  constexpr size_t Block = ConsoleBlockSize;
+  WriteText(*bench.Rt, out, Repeat('x', 4 * Block));
+  std::vector<size_t> writes{12, Block, Block, Block, Block};
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), writes);
   WriteOutConsole(*bench.Rt);  // what a wait for input does first
-  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536, 132}));
+  writes.push_back(132);
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), writes);
   WriteText(*bench.Rt, out, "end");
   CloseFile(*bench.Rt, out);
-  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), (std::vector<size_t>{12, 65536, 132, 3}));
-  EXPECT_EQ(bench.Host->Output.size(), 144u + 65536 + 3);
+  writes.push_back(3);
+  EXPECT_EQ(CallSizes(*bench.Host, CallKind::Write, 1), writes);
+  EXPECT_EQ(bench.Host->Output.size(), 144u + 4 * Block + 3);
   EXPECT_EQ(bench.Rt->PendingResult, 0);
 }
 

@@ -40,7 +40,7 @@ struct ListText {
   bool Device = false;  // written a line at a time
   // The lines of the walk in order, as many at a time as fit: the text the writer takes in
   // one statement.
-  static constexpr size_t BatchRoom = size_t{64} << 10;
+  static constexpr size_t BatchRoom = size_t{16} << 10;
   static_assert(BatchRoom >= MaxLineRoom);
   char Batch[BatchRoom];
   size_t LineRoom = 0;  // the room a line may take in a round, by the widest file name
