@@ -402,10 +402,22 @@ uint64_t SkipQuietLines(Runtime& rt, TextFile& file, const LeadTable& leads, int
       const uint64_t words = ~bits.Blanks & inView;
       const uint64_t ends = bits.Ends & inView;
       const size_t first = words != 0 ? static_cast<size_t>(__builtin_ctzll(words)) : Span;
-      const size_t lineEnd = ends != 0 ? static_cast<size_t>(__builtin_ctzll(ends)) : Span;
+      size_t lineEnd = ends != 0 ? static_cast<size_t>(__builtin_ctzll(ends)) : Span;
       const unsigned char* p = buffer + at;
       const bool lead = first < Span && leads.First[p[first]] == LeadClass::Lead;
-      if (lineEnd == Span || first + 1 >= most || (lead && first + 1 >= valid)) {
+      bool told = ends != 0;
+      if (!told && valid == Span && first + 1 < Span && first + 1 < most) {
+        // A long line: its first word lies in the bits, its end past them, looked for from
+        // there.
+        const size_t available = end - at;
+        lineEnd = Span + FindLineEnd(p + Span, available - Span);
+        if (lineEnd == available) {  // its line end is not here yet
+          file.Position = static_cast<uint32_t>(at);
+          return lines;
+        }
+        told = true;
+      }
+      if (!told || first + 1 >= most || (lead && first + 1 >= valid)) {
         // Past what the bits tell: bits from this line's start, or, when those are they, this
         // line by itself, then bits from the next.
         if (valid < Span && first + 1 < most) break;
