@@ -139,7 +139,8 @@ TEST(SurroundingsTest, ConsoleInAFileAsThroughAPipe) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    if (c.AddressSpace && ToolIsWindows()) continue;  // no limits under Wine
+    // No limits under Wine; the sanitizers cannot run under an address-space limit.
+    if (c.AddressSpace && (ToolIsWindows() || ToolIsSanitized())) continue;
     Sandbox box;
     std::vector<std::string> names;
     for (int n = 0; n < 400; ++n) {
@@ -156,7 +157,7 @@ TEST(SurroundingsTest, ConsoleInAFileAsThroughAPipe) {
     filed.OutputToFile(box.Path("CONSOLE.TXT"));
     const RunResult throughPipe = RunTool(box, piped);
     const RunResult intoFile = RunTool(box, filed);
-    EXPECT_EQ(throughPipe.ExitCode, c.Exit) << throughPipe.Out.substr(throughPipe.Out.size() - 200);
+    EXPECT_EQ(throughPipe.ExitCode, c.Exit) << Shown(throughPipe.Out);
     EXPECT_EQ(intoFile.ExitCode, c.Exit);
     EXPECT_EQ(MaskCapacity(ReadFile(box, "CONSOLE.TXT")), MaskCapacity(throughPipe.Out));
     EXPECT_NE(throughPipe.Out.find("F1399.prg"), std::string::npos) << "every source shown";
