@@ -2,7 +2,8 @@
 // to 255, served as the standard input in pieces of drawn sizes and from a real disk file. The
 // lines must be those of the plain model of the line rules, and the platform reads exactly those that
 // the character-by-character reading rules make: none after a Ctrl-Z has come in, none for the
-// character after a full line, one for every look past the end of the data.
+// character after a full line, one for every look past the end of the data (for a disk file, until
+// a read gave less than it asked for).
 //
 // Input: [capacity byte] [piece-size count byte] [that many piece-size bytes, count % 8] text.
 #include <cstdint>

@@ -4,7 +4,9 @@
 // The first read of the data passes over a byte-order mark: a piece of a pipe that holds only a
 // start of one is completed by the next reads, into the same buffer, before it is judged, and a
 // mark that was all a read gave is followed by the next read. It gives the lines and the size
-// of every read, for holding the block-wise reader against.
+// of every read, for holding the block-wise reader against. A disk file (any buffer but the
+// device's 128 bytes) is read no more once a read gave less than it asked for: that read met the
+// end of its data.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ struct ModelReader {
   static constexpr char CR = '\r', LF = '\n', CtrlZ = '\x1A';
 
   bool Started = false;
+  bool Short = false;  // a disk file's last read gave less than it asked for
+
+  bool IsDisk() const { return BufferSize != 128; }
 
   // One platform read of up to Room bytes.
   std::string ReadPiece(size_t room) {
@@ -33,6 +38,7 @@ struct ModelReader {
       if (piece.empty()) Pieces.pop_front();
     }
     Reads.push_back(got.size());
+    Short = got.size() < room;
     return got;
   }
 
@@ -42,11 +48,12 @@ struct ModelReader {
 
   char Look() {
     if (Position < Buffer.size()) return Buffer[Position];
+    if (IsDisk() && Short) return CtrlZ;
     Position = 0;
     Buffer = ReadPiece(BufferSize);
     if (!Started) {
       Started = true;
-      while (BufferSize == 128 && !Buffer.empty() && IsMarkStart(Buffer)) {
+      while (!IsDisk() && !Buffer.empty() && IsMarkStart(Buffer)) {
         const std::string more = ReadPiece(BufferSize - Buffer.size());
         if (more.empty()) break;
         Buffer += more;
