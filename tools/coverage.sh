@@ -28,12 +28,14 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # Only the tool's own code counts: not the tests, not the test host, not CMake's probe programs.
 # Branches that the compiler adds for exceptions say nothing about the tool's own decisions.
+# The counters are looked for in the build alone: the repository may hold other builds, and the
+# Windows build's Wine prefix links its drive Z: to the root of the file system.
 filters=(--root "$repo" --object-directory "$build" --exclude-directories "$build/CMakeFiles"
          --filter "$repo/runtime/" --filter "$repo/textutil/" --filter "$repo/scanner/"
          --exclude "$repo/.*_test\.cpp" --exclude "$repo/runtime/testing/"
          --exclude-unreachable-branches --exclude-throw-branches)
 # win32_host.cpp is not built on this host and so does not appear.
 echo "== line coverage"
-gcovr "${filters[@]}" --txt
+gcovr "${filters[@]}" --txt "$build"
 echo "== branch coverage (Missing: the lines with a branch that no test takes)"
-gcovr "${filters[@]}" --txt --branches --print-summary
+gcovr "${filters[@]}" --txt --branches --print-summary "$build"
