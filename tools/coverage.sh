@@ -36,6 +36,6 @@ filters=(--root "$repo" --object-directory "$build" --exclude-directories "$buil
          --exclude-unreachable-branches --exclude-throw-branches)
 # win32_host.cpp is not built on this host and so does not appear.
 echo "== line coverage"
-gcovr "${filters[@]}" --txt "$build"
+gcovr "$build" "${filters[@]}" --txt
 echo "== branch coverage (Missing: the lines with a branch that no test takes)"
-gcovr "${filters[@]}" --txt --branches --print-summary "$build"
+gcovr "$build" "${filters[@]}" --txt --branches --print-summary
