@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/check_sites.h"
 #include "runtime/host.h"
 #include "runtime/text_file.h"
 
@@ -78,20 +79,6 @@ inline void RecordFailure(Runtime& rt, FailureNumber failure) {
 // look after every transfer, other callers after their own calls that may wait.
 void NoticeBreak(Runtime& rt);
 
-// Where a run stopped on a failure: the source file of the check and its line.
-struct FailureLocation {
-  uint16_t Segment;
-  uint16_t Offset;
-};
-// A place in the tool's own source, filled in by the compiler where a check is written.
-struct SourcePlace {
-  const char* File;
-  unsigned Line;
-};
-inline SourcePlace HerePlace(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-  return SourcePlace{file, line};
-}
-FailureLocation LocationOf(const SourcePlace& place);
 
 // Ends the run with Status, without a message.
 [[noreturn]] void StopProgram(Runtime& rt, int status);
@@ -102,10 +89,8 @@ FailureLocation LocationOf(const SourcePlace& place);
 // Ends the run with Number as exit status, after the line "Runtime error NNN at SSSS:OOOO.".
 [[noreturn]] void StopOnFailure(Runtime& rt, uint16_t number, FailureLocation location);
 
-// Ends the run with the failure line when a failure is pending; the location names the place
-// of the call.
-inline void CheckResult(Runtime& rt, const char* file = __builtin_FILE(),
-                        unsigned line = __builtin_LINE()) {
+// Ends the run with the failure line when a failure is pending, at the location of Site.
+inline void CheckResult(Runtime& rt, CheckSite site) {
   if (rt.PendingResult != 0) [[unlikely]]
-    StopOnFailure(rt, rt.PendingResult, LocationOf(SourcePlace{file, line}));
+    StopOnFailure(rt, rt.PendingResult, LocationOf(site));
 }

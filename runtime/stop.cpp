@@ -4,19 +4,6 @@
 
 #include "runtime/runtime.h"
 
-FailureLocation LocationOf(const SourcePlace& place) {
-  // The segment names the source file by a checksum of its base name (the same in every
-  // build tree); the offset is the line of the check.
-  const char* path = place.File;
-  const char* base = path;
-  for (const char* p = path; *p != '\0'; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;  // a compiler on Windows may name it either way
-  uint32_t hash = 2166136261u;
-  for (const char* p = base; *p != '\0'; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-  return FailureLocation{static_cast<uint16_t>(hash ^ (hash >> 16)),
-                         static_cast<uint16_t>(place.Line)};
-}
-
 namespace {
 
 [[noreturn]] void StopSequence(Runtime& rt, int status, const char* failureLine) {
@@ -60,7 +47,7 @@ void StopAfterWholeRun(Runtime& rt, int status) {
   if (rt.StandardOutput.Mode == FileMode::Writing) {
     CloseFile(rt, rt.StandardOutput);
     if (rt.PendingResult != 0)
-      StopOnFailure(rt, rt.PendingResult, LocationOf(HerePlace()));
+      StopOnFailure(rt, rt.PendingResult, LocationOf(CheckSite::ConsoleLastText));
   }
   StopSequence(rt, status, nullptr);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,32 +147,52 @@ TEST(StopTest, KeyboardBreakStopsWith255AndNoFailureLine) {
 
 TEST(StopTest, CheckResultReturnsWhenNothingIsPending) {
   Stopped stopped = RunUntilStop(true, [](Runtime& rt, TestHost&) {
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::ConsoleLine);
     WriteText(rt, rt.StandardOutput, "went on");
     EndLine(rt, rt.StandardOutput);
     rt.PendingResult = 101;
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::ConsoleLine);
   });
   EXPECT_EQ(stopped.Status, 101);
   EXPECT_EQ(stopped.Output.substr(0, 9), "went on\r\n");
   EXPECT_EQ(stopped.Output.substr(9, 21), "Runtime error 101 at ");
 }
 
-TEST(StopTest, LocationNamesTheFileByItsBaseNameAndTheLineInHexadecimal) {
-  // doc/internals.md tables these segments for reading a failure line; they must not move between
-  // build trees or hosts.
+TEST(StopTest, EveryCheckHasALocationOfItsOwnThatStaysPut) {
+  // The locations that failure lines have printed, which users' scripts and notes hold: each
+  // stays with its check however the code around it moves.
   const struct {
-    const char* File;
-    uint16_t Segment;
-  } files[] = {{"/src/scanner/run_driver.cpp", 0x582D},
-               {"C:\\build\\../scanner/run_driver.cpp", 0x582D},
-               {"C:\\src\\scanner\\report.cpp", 0x660A},
-               {"scanner/decl_entries.cpp", 0xC69A},
-               {"runtime/stop.cpp", 0xFAE3}};
-  for (const auto& f : files) {
-    FailureLocation at = LocationOf(SourcePlace{f.File, 74});
-    EXPECT_EQ(at.Segment, f.Segment) << f.File;
-    EXPECT_EQ(at.Offset, 0x4A) << f.File;
+    CheckSite Site;
+    const char* Printed;
+  } known[] = {
+      {CheckSite::ConsoleLastText, "FAE3:003F"},  {CheckSite::CapacityLine, "2920:000E"},
+      {CheckSite::ConsoleLine, "8B05:0035"},      {CheckSite::ConsoleBeforeOutput, "54A4:0054"},
+      {CheckSite::OutputEnd, "54A4:0069"},        {CheckSite::ReportTitle, "660A:004E"},
+      {CheckSite::ReportSpaceLine, "660A:0051"},  {CheckSite::ReportLines, "660A:0061"},
+      {CheckSite::SourceProgress, "582D:002B"},   {CheckSite::SourceLinesParsed, "582D:0035"},
+      {CheckSite::LastSourceClose, "582D:003D"},  {CheckSite::OutputClose, "582D:0040"},
+      {CheckSite::LastListClose, "582D:0044"},    {CheckSite::TotalLinesLine, "582D:004A"},
+      {CheckSite::FoundLine, "582D:004E"},        {CheckSite::SourceClose, "582D:0090"},
+      {CheckSite::ListLineRead, "D0BE:003C"},     {CheckSite::ListEndTest, "D0BE:003E"},
+      {CheckSite::ListClose, "D0BE:0047"},        {CheckSite::SearchNext, "D0BE:0052"},
+      {CheckSite::WildcardFirst, "D0BE:0077"},    {CheckSite::SourceEndTest, "B473:003D"},
+      {CheckSite::SourceLineRead, "B473:0040"},   {CheckSite::TagsPseudoTags, "2581:0047"},
+      {CheckSite::TagsLines, "2581:0050"},
+  };
+  for (const auto& k : known) {
+    const FailureLocation at = LocationOf(k.Site);
+    char printed[10];
+    std::snprintf(printed, sizeof printed, "%04X:%04X", at.Segment, at.Offset);
+    EXPECT_STREQ(printed, k.Printed) << "check " << static_cast<int>(k.Site);
+  }
+  // The table is in the order of the sites, and no two checks print the same location.
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i < std::size(CheckSites); ++i) {
+    EXPECT_EQ(static_cast<size_t>(CheckSites[i].Site), i);
+    const FailureLocation at = CheckSites[i].Location;
+    EXPECT_TRUE(seen.insert(uint32_t{at.Segment} << 16 | at.Offset).second)
+        << "check " << i << " prints the location of another";
+    EXPECT_FALSE(CheckSites[i].What.empty());
   }
 }
 

@@ -519,18 +519,13 @@ TEST(TextFileMisuseTest, CloseOfANeverOpenedFileStopsWith103) {
   Bench bench;
   CloseFile(*bench.Rt, *bench.File);
   EXPECT_EQ(bench.Rt->PendingResult, 103);
-  const SourcePlace here = HerePlace();
   try {
-    CheckResult(*bench.Rt, here.File, here.Line);
+    CheckResult(*bench.Rt, CheckSite::SourceClose);
     FAIL() << "CheckResult came back with a failure pending";
   } catch (const ExitCalled& exit) {
     EXPECT_EQ(exit.Status, 103);
   }
-  FailureLocation at = LocationOf(here);
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error 103 at %04X:%04X.\r\n", at.Segment, at.Offset);
-  EXPECT_EQ(bench.Host->Output, line);
-  EXPECT_EQ(at.Offset, here.Line);
+  EXPECT_EQ(bench.Host->Output, "Runtime error 103 at 582D:0090.\r\n");
 }
 
 TEST(TextFileMisuseTest, ReadingAWritingFileRecords104) {

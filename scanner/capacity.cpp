@@ -11,7 +11,7 @@ void ReportCapacity(RunState& run) {
   WriteNumber(run.Rt, out, static_cast<int64_t>(CapacityFigure(run.Heap.Budget)), 6);
   WriteText(run.Rt, out, ConsoleText::Capacity);
   EndLine(run.Rt, out);
-  CheckResult(run.Rt);
+  CheckResult(run.Rt, CheckSite::CapacityLine);
 }
 
 void OnHeapExhausted(void* context, size_t) {

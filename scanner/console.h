@@ -50,7 +50,7 @@ inline void PrintLine(RunState& run, std::string_view first, std::string_view se
   WriteText(run.Rt, out, second);
   WriteText(run.Rt, out, third);
   EndLine(run.Rt, out);
-  CheckResult(run.Rt);
+  CheckResult(run.Rt, CheckSite::ConsoleLine);
 }
 
 // "Could not open NAME", NAME shown as the host shows names.

@@ -81,7 +81,7 @@ void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
   // byte until it is known to be none of them. The open of a FIFO waits for its reader, once
   // the console shows all that comes before.
   WriteOutConsole(rt);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::ConsoleBeforeOutput);
   OpenForWriting(rt, run.ReportFile, name);
   if (TakeResult(rt) != 0) CouldNotCreate(run, name);
   const int handle = run.ReportFile.Handle;
@@ -102,6 +102,6 @@ void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
 
 void FinishOutput(RunState& run) {
   EndWrittenFile(run.Rt, run.ReportFile);
-  CheckResult(run.Rt);
+  CheckResult(run.Rt, CheckSite::OutputEnd);
   run.Rt.CutAtStop = nullptr;
 }

@@ -199,7 +199,7 @@ TEST_F(ReadersTest, AFailedReadIsHandedBack) {
   ASSERT_TRUE(TakeNext(first));
   EXPECT_EQ(first.Lines, (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(first.Ended.End.Failure, Host.BadOffsetFailure);
-  EXPECT_NE(first.Ended.End.Place.File, nullptr);
+  EXPECT_EQ(first.Ended.End.Place, CheckSite::SourceLineRead);
   ASSERT_TRUE(TakeNext(second));
   EXPECT_EQ(second.Lines.size(), 5u);
   EXPECT_EQ(second.Ended.End.Failure, 0);

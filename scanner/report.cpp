@@ -75,10 +75,10 @@ void WriteReport(RunState& run) {
   TextFile& report = run.ReportFile;
   WriteText(rt, report, "  ***** Function/Procedure XREF *****");
   EndLine(rt, report);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::ReportTitle);
   WriteChar(rt, report, ' ', 0);
   EndLine(rt, report);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::ReportSpaceLine);
 
   const WorkShare share = ShareForReport(run);
   SortEntries(run.List, share);
@@ -94,7 +94,7 @@ void WriteReport(RunState& run) {
   for (std::string_view piece; NextPiece(text, piece);) {
     WriteText(rt, report, piece);
     EndWrite(rt, report);
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::ReportLines);
   }
   FinishOutput(run);
 }

@@ -40,7 +40,7 @@ void BeginSource(RunState& run) {
   WriteText(run.Rt, out, ConsoleText::Processing);
   WriteText(run.Rt, out, run.DisplayName);
   EndWrite(run.Rt, out);  // on a console the line shows now and stays open for the count
-  CheckResult(run.Rt);
+  CheckResult(run.Rt, CheckSite::SourceProgress);
   KeepSourceIdentity(run);
 }
 
@@ -50,7 +50,7 @@ void EndSource(RunState& run) {
   WriteText(rt, out, ConsoleText::LinesParsed);
   WriteNumber(rt, out, run.FileLines);
   EndLine(rt, out);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::SourceLinesParsed);
 }
 
 }  // namespace
@@ -58,24 +58,24 @@ void EndSource(RunState& run) {
 void FinishRun(RunState& run) {
   Runtime& rt = run.Rt;
   CloseSource(run);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::LastSourceClose);
   if (run.ReportCreated) {
     CloseFile(rt, run.ReportFile);
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::OutputClose);
   }
   if (run.Names.ListOpen) {
     CloseNames(run.Names, rt);
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::LastListClose);
   }
   TextFile& out = rt.StandardOutput;
   WriteText(rt, out, ConsoleText::TotalLines);
   WriteNumber(rt, out, run.TotalLines);
   EndLine(rt, out);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::TotalLinesLine);
   WriteText(rt, out, ConsoleText::Found);
   WriteNumber(rt, out, run.FoundCount);
   EndLine(rt, out);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::FoundLine);
 }
 
 void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments) {
@@ -141,7 +141,7 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
     StopOnNameStep(run, next);
     if (!next.Found) break;
     CloseSource(run);
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::SourceClose);
   }
   if (run.Tags)
     WriteTags(run);

@@ -18,7 +18,7 @@ void TakeFound(SourceNames& names, NameText& name) {
   name.Append(names.Search.Name.View());
 }
 
-NameStep Failed(FailureNumber failure, SourcePlace place) {
+NameStep Failed(FailureNumber failure, CheckSite place) {
   NameStep step;
   step.Failure = failure;
   step.Place = place;
@@ -57,9 +57,9 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
       case SourceNames::From::List: {
         if (!names.ListDone) {
           ReadLine(rt, names.ListFile, name);  // whole, up to the longest name the run keeps
-          if (rt.PendingResult != 0) return Failed(TakeResult(rt), HerePlace());
+          if (rt.PendingResult != 0) return Failed(TakeResult(rt), CheckSite::ListLineRead);
           const bool atEnd = AtEnd(rt, names.ListFile);
-          if (rt.PendingResult != 0) return Failed(TakeResult(rt), HerePlace());
+          if (rt.PendingResult != 0) return Failed(TakeResult(rt), CheckSite::ListEndTest);
           if (atEnd) names.ListDone = true;
           return Found(openedList);
         }
@@ -68,7 +68,7 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
         if (names.NextArgument == names.Arguments.size()) return NameStep{};
         CloseFile(rt, names.ListFile);
         names.ListOpen = false;
-        if (rt.PendingResult != 0) return Failed(TakeResult(rt), HerePlace());
+        if (rt.PendingResult != 0) return Failed(TakeResult(rt), CheckSite::ListClose);
         names.Now = SourceNames::From::Arguments;
         break;
       }
@@ -79,7 +79,7 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
         const FailureNumber failure = first ? rt.Platform->FindFirst("*.PRG", names.Search)
                                             : rt.Platform->FindNext(names.Search);
         NoticeBreak(rt);
-        if (failure != 0) return Failed(failure, HerePlace());
+        if (failure != 0) return Failed(failure, CheckSite::SearchNext);
         if (names.Search.Found) {
           TakeFound(names, name);
           return Found();
@@ -116,7 +116,7 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           const FailureNumber failure = rt.Platform->FindFirst(name.View(), names.Search);
           names.SearchBegun = true;
           NoticeBreak(rt);
-          if (failure != 0) return Failed(failure, HerePlace());
+          if (failure != 0) return Failed(failure, CheckSite::WildcardFirst);
           // A pattern that matches nothing is a name no file has: it fails to open.
           if (!names.Search.Found) return Found();
           TakeFound(names, name);

@@ -42,7 +42,7 @@ struct NameStep {
   bool Refused = false;
   bool OpenedList = false;  // the name came from a list that was opened for it
   FailureNumber Failure = 0;
-  SourcePlace Place{};
+  CheckSite Place{};
 };
 
 void StartNames(SourceNames& names, std::span<const char* const> arguments, bool wildcards);

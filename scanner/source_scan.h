@@ -29,7 +29,7 @@ inline LineRules RulesFor(bool tags, std::string_view sourceName) {
 // or at a failure, with the place of the check that saw it (the location of its failure line).
 struct ScanEnd {
   FailureNumber Failure = 0;
-  SourcePlace Place{};
+  CheckSite Place{};
   bool AtStop = false;
 };
 
@@ -58,10 +58,10 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLin
       return ScanEnd{0, {}, true};
     }
     const bool atEnd = AtEnd(rt, file);
-    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
+    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceEndTest};
     if (atEnd) return ScanEnd{};
     ReadLine(rt, file, parsed.Line);
-    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), HerePlace()};
+    if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceLineRead};
     ++fileLines;
     ++totalLines;
     if (!MayDeclare(parsed.Line, leads)) continue;

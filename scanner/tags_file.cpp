@@ -68,7 +68,7 @@ void WriteTags(RunState& run) {
   TextFile& tags = run.ReportFile;
   WriteText(rt, tags, PseudoTags);
   EndWrite(rt, tags);
-  CheckResult(rt);
+  CheckResult(rt, CheckSite::TagsPseudoTags);
 
   const WorkShare share = ShareForReport(run);
   SortEntries(run.List, share);
@@ -77,7 +77,7 @@ void WriteTags(RunState& run) {
   for (std::string_view piece; NextPiece(text, piece);) {
     WriteText(rt, tags, piece);
     EndWrite(rt, tags);
-    CheckResult(rt);
+    CheckResult(rt, CheckSite::TagsLines);
   }
   FinishOutput(run);
 }
