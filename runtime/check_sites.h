@@ -34,6 +34,8 @@ enum class CheckSite : uint8_t {
   SourceLineRead,
   TagsPseudoTags,
   TagsLines,
+  OutputSync,
+  OutputInPlace,
 };
 
 // Where a run stopped on a failure, as its failure line prints it.
@@ -50,11 +52,14 @@ struct CheckSiteEntry {
 
 // In the order of CheckSite.
 inline constexpr CheckSiteEntry CheckSites[] = {
-    {CheckSite::ConsoleLastText, {0xFAE3, 0x003F}, "the console's last text written out at the end"},
+    {CheckSite::ConsoleLastText, {0xFAE3, 0x003F},
+     "the console's last text written out at the end"},
     {CheckSite::CapacityLine, {0x2920, 0x000E}, "the capacity line"},
     {CheckSite::ConsoleLine, {0x8B05, 0x0035}, "a console line: the banner, a message"},
-    {CheckSite::ConsoleBeforeOutput, {0x54A4, 0x0054}, "the console written out before the output is opened"},
-    {CheckSite::OutputEnd, {0x54A4, 0x0069}, "the output's last block written out and the output ended"},
+    {CheckSite::ConsoleBeforeOutput, {0x54A4, 0x0054},
+     "the console written out before the output is opened"},
+    {CheckSite::OutputEnd, {0x54A4, 0x0069},
+     "the output's last block written out and the output ended"},
     {CheckSite::ReportTitle, {0x660A, 0x004E}, "the report's title"},
     {CheckSite::ReportSpaceLine, {0x660A, 0x0051}, "the report's line of one space"},
     {CheckSite::ReportLines, {0x660A, 0x0061}, "the report's lines"},
@@ -75,6 +80,9 @@ inline constexpr CheckSiteEntry CheckSites[] = {
     {CheckSite::SourceLineRead, {0xB473, 0x0040}, "a line of a source read"},
     {CheckSite::TagsPseudoTags, {0x2581, 0x0047}, "the tags file's pseudo-tags"},
     {CheckSite::TagsLines, {0x2581, 0x0050}, "the tags file's lines"},
+    {CheckSite::OutputSync, {0x54A4, 0x0070}, "the output made durable before it is put in place"},
+    {CheckSite::OutputInPlace, {0x54A4, 0x0071},
+     "the output put in the place of the file it replaces"},
 };
 
 inline constexpr FailureLocation LocationOf(CheckSite site) {

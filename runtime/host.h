@@ -27,6 +27,25 @@ struct FileIdentity {
   uint64_t Inode = 0;
 };
 
+// The new file that replaces an output that is an ordinary file: made in the folder of that
+// file, written whole, and only then put in its place, so that the output's name holds the old
+// file or the new one, never a mix, whenever and however the run ends; a reader of it sees one
+// or the other.
+struct Replacement {
+  int Handle = -1;  // the new file, open for writing
+  // There is nothing to replace by name: the name leads to a FIFO, a device, a socket, or a
+  // file that only a link of the process's own reaches. The output is written to it directly.
+  bool Direct = false;
+  // A file stood under the name (the one it leads to, through links) when the replacement was
+  // made: the file Current.
+  bool Existed = false;
+  FileIdentity Current;
+  // The host's own: the file replaced, by its whole name (links followed), and the new file's
+  // own name in that file's folder.
+  NameText Target;
+  char Temporary[256] = {};
+};
+
 // A Device of 0 is a volume the host could not tell (Wine answers so for a standard handle that
 // is a file): the file's number alone decides there, which can only refuse a report more often,
 // never let it write over a file.
@@ -68,6 +87,27 @@ struct Host {
   // Ends an ordinary file open for writing at Size bytes, cutting off what lies after them; a
   // pipe, a FIFO or a device has no end to set. Fails with the number of a failed write.
   virtual FailureNumber EndFileAt(int handle, uint64_t size) = 0;
+  // The replacement of the output Name: a new empty file, open for writing, in the folder of
+  // the file that Name leads to (a link of that name is followed, and stays), with the
+  // permissions of the file there (its owner and group where the system lets them be kept),
+  // or those of a new file. The file there must be one that may be written: one that may not
+  // fails as opening it for writing does. A name that leads to no ordinary file answers 0 with
+  // Direct set and nothing made.
+  virtual FailureNumber CreateReplacement(std::string_view name, Replacement& file) = 0;
+  // Puts the new file, written, made durable and closed, in the place of the file it replaces.
+  // MayReplace(Context, File) is asked of the file it would replace, at the moment of the
+  // replacement where the system allows (another program may have put another file there
+  // since): when it says no, the file there stays as it is and Refused is set. The replacement
+  // is then still to be discarded.
+  virtual FailureNumber PutReplacement(Replacement& file,
+                                       bool (*mayReplace)(void* context, const FileIdentity& file),
+                                       void* context, bool& refused) = 0;
+  // Removes the new file of a replacement that is not put in place (the run stops before its
+  // end, or refuses it); its handle is the caller's to close.
+  virtual void DiscardReplacement(Replacement& file) = 0;
+  // Makes what has been written into a disk file durable, so that a power cut after the
+  // replacement cannot leave the new name on data that never reached the disk.
+  virtual FailureNumber SyncFile(int handle) = 0;
   // Reads up to Size bytes; Got 0 means the end of the data.
   virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
   // Reads up to Size bytes of a disk file from Offset on; Got 0 means the end of the file.
@@ -140,7 +180,9 @@ struct Host {
   virtual void InstallHandlers() = 0;
   // The stop sequence puts back what InstallHandlers replaced.
   virtual void RestoreHandlers() = 0;
-  // Whether a keyboard break has been noticed since start-up.
+  // Whether a keyboard break, or a request to stop from outside (SIGTERM, SIGHUP), has been
+  // noticed since start-up; and the exit status of the stop it asks for.
   virtual bool BreakRequested() = 0;
+  virtual int BreakStatus() = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
 };

@@ -6,20 +6,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <iterator>
+
 namespace {
 
-// Written by the signal handler and only read elsewhere.
+// Written by the signal handler and only read elsewhere: the signal that asked the run to stop.
 volatile sig_atomic_t Arrived = 0;
 // Set before the handler is installed and never changed while it may run.
 int WakeRead = -1;
 int WakeWrite = -1;
 
-struct sigaction Saved {};
+// A keyboard break, and the requests to stop that a terminal's hang-up and a kill send: each
+// ends the run in order, through its stop sequence, so that no output is left half-written.
+constexpr int Stops[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction Saved[3] {};
 bool Installed = false;
 
-extern "C" void OnBreakSignal(int) {
+extern "C" void OnBreakSignal(int signal) {
   const int saved = errno;
-  Arrived = 1;
+  if (Arrived == 0) Arrived = signal;
   if (WakeWrite >= 0) {
     // A full pipe already holds a wake-up: nothing is lost when this write is refused.
     ssize_t ignored = ::write(WakeWrite, "!", 1);
@@ -36,7 +41,8 @@ void CatchBreak() {
   onBreak.sa_handler = OnBreakSignal;
   sigemptyset(&onBreak.sa_mask);
   onBreak.sa_flags = 0;  // no SA_RESTART: a read or open waiting on its peer must come back
-  if (::sigaction(SIGINT, &onBreak, &Saved) == 0) Installed = true;
+  for (size_t i = 0; i < std::size(Stops); ++i)
+    if (::sigaction(Stops[i], &onBreak, &Saved[i]) == 0) Installed = true;
 }
 
 void InstallBreakHandler() {
@@ -50,11 +56,17 @@ void InstallBreakHandler() {
 
 void RestoreBreakHandler() {
   if (!Installed) return;
-  ::sigaction(SIGINT, &Saved, nullptr);
+  for (size_t i = 0; i < std::size(Stops); ++i) ::sigaction(Stops[i], &Saved[i], nullptr);
   Installed = false;
 }
 
 bool BreakArrived() { return Arrived != 0; }
+
+int BreakStatus() {
+  // A keyboard break exits with 255, as it always has; a request to stop from outside with
+  // the status a shell gives a process that its signal ended, 128 and the signal's number.
+  return Arrived == SIGINT || Arrived == 0 ? 255 : 128 + Arrived;
+}
 
 bool WaitUntilReady(int fd, short events) {
   for (;;) {

@@ -10,8 +10,10 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,161 @@ FailureNumber OpenFailure(int error, const char* path) {
       ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode))
     return OpenFailureNumber(error);
   return Failure::PathNotFound;
+}
+
+// The file that a name leads to, into Target: a link in the last part of the name is followed,
+// as opening the name would follow it, so that the link stays and its file is the one replaced
+// (a link to no file yet leads to the file it names). False for a loop of links, or a name
+// that grows past what the system takes.
+bool FollowLinks(const char* path, char (&target)[PathRoom]) {
+  std::strcpy(target, path);
+  for (int hops = 0; hops < 40; ++hops) {
+    char link[PathRoom];
+    const ssize_t n = ::readlink(target, link, sizeof link - 1);
+    if (n < 0) return true;  // no link (or none that can be read): the name leads here
+    link[n] = '\0';
+    if (link[0] == '/') {
+      std::memcpy(target, link, static_cast<size_t>(n) + 1);
+      continue;
+    }
+    // A relative link is relative to the folder of the link itself.
+    char* slash = std::strrchr(target, '/');
+    const size_t keep = slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
+    if (keep + static_cast<size_t>(n) >= PathRoom) return false;
+    std::memcpy(target + keep, link, static_cast<size_t>(n) + 1);
+  }
+  return false;
+}
+
+// Six letters or digits for a new file's name, different at every call of a process and
+// unlikely to be another process's: O_EXCL decides in the end.
+void UniqueSuffix(char* out) {
+  static std::atomic<uint64_t> calls{0};
+  uint64_t value = static_cast<uint64_t>(::getpid()) << 20;
+  value ^= calls.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  value ^= static_cast<uint64_t>(now.tv_nsec) * 0xBF58476D1CE4E5B9ull;
+  static constexpr char Digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int i = 0; i < 6; ++i, value /= 36) out[i] = Digits[value % 36];
+}
+
+// The most that the new file's own name takes: a file's name cut to 200 bytes, ".tolvarn-",
+// six letters or digits and the terminator.
+constexpr size_t ReplacementNameRoom = 200 + 9 + 6 + 1;
+
+// The file Path in Dir (its own name from Base on), judged as opening it for writing would
+// judge it, and the new file beside it: "NAME.tolvarn-XXXXXX", with the old file's permissions
+// (and its owner and group where the system lets them be kept), or a new file's.
+FailureNumber MakeReplacement(int dir, const char* path, size_t base, Replacement& file) {
+  // Told without opening the file: it must be one that opening for writing would take.
+  struct stat old {};
+  if (::fstatat(dir, path, &old, 0) == 0) {
+    if (!S_ISREG(old.st_mode)) {
+      file.Direct = true;  // a FIFO or a device that came since
+      return 0;
+    }
+    if (::faccessat(dir, path, W_OK, AT_EACCESS) != 0) return OpenFailureNumber(errno);
+    file.Existed = true;
+    file.Current =
+        FileIdentity{static_cast<uint64_t>(old.st_dev), static_cast<uint64_t>(old.st_ino)};
+  } else if (errno != ENOENT) {
+    return errno == ENOTDIR ? Failure::PathNotFound : OpenFailureNumber(errno);
+  }
+  char made[PathRoom];
+  std::memcpy(made, path, base);
+  const size_t keep = std::min<size_t>(std::strlen(path + base), 200);
+  std::memcpy(made + base, path + base, keep);
+  std::memcpy(made + base + keep, ".tolvarn-", 9);
+  char* suffix = made + base + keep + 9;
+  suffix[6] = '\0';
+  int created = -1;
+  for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+    UniqueSuffix(suffix);
+    // Only the run may read the new file until it has the old one's permissions.
+    created = ::openat(dir, made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       file.Existed ? 0600 : 0666);
+    if (created < 0 && errno != EEXIST && errno != EINTR) break;
+  }
+  if (created < 0) return errno == ENOENT ? Failure::PathNotFound : OpenFailureNumber(errno);
+  std::strcpy(file.Temporary, made + base);
+  if (file.Existed) {
+    struct stat now {};
+    if (::fstat(created, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(created, old.st_uid, old.st_gid) != 0)
+      static_cast<void>(::fchown(created, static_cast<uid_t>(-1), old.st_gid));
+    static_cast<void>(::fchmod(created, old.st_mode & 07777));
+  }
+  file.Handle = created;
+  return 0;
+}
+
+// The folder part of Path into Folder ("." for none, "/" for the root's), and the file's own
+// name, a view into Path.
+const char* SplitFolder(const char* path, char (&folder)[PathRoom]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(folder, ".");
+    return path;
+  }
+  const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  return slash + 1;
+}
+
+// Puts the new file of Replacement in the place of Base in Dir. It is exchanged with the file
+// there, so that the file actually replaced is the one judged, and the exchange is undone when
+// that file may not be replaced; where the file system cannot exchange, the file there is
+// judged just before it is renamed over.
+FailureNumber PutInFolder(int dir, const char* base, Replacement& file,
+                          bool (*mayReplace)(void* context, const FileIdentity& file),
+                          void* context, bool& refused) {
+  const char* temporary = file.Temporary;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (::renameat2(dir, temporary, dir, base, RENAME_EXCHANGE) == 0) {
+      struct stat st;
+      const bool regular = ::fstatat(dir, temporary, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(st.st_mode);
+      if (!regular ||
+          !mayReplace(context, FileIdentity{static_cast<uint64_t>(st.st_dev),
+                                            static_cast<uint64_t>(st.st_ino)})) {
+        ::renameat2(dir, temporary, dir, base, RENAME_EXCHANGE);
+        if (!regular) return Failure::AccessDenied;  // a folder or a device came there
+        refused = true;
+        return 0;
+      }
+      // The old file, now under the new one's name, goes. A removal that fails once is tried
+      // again; one that fails twice leaves the old file beside the new one, and says so.
+      if (::unlinkat(dir, temporary, 0) != 0 && ::unlinkat(dir, temporary, 0) != 0)
+        return WriteFailureNumber(errno);
+      file.Temporary[0] = '\0';
+      return 0;
+    }
+    if (errno == ENOENT) {
+      // Nothing stands under the name: the new file takes it, unless one came meanwhile.
+      if (::renameat2(dir, temporary, dir, base, RENAME_NOREPLACE) == 0) {
+        file.Temporary[0] = '\0';
+        return 0;
+      }
+      if (errno == EEXIST) continue;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+      return WriteFailureNumber(errno);
+    break;
+  }
+  struct stat st;
+  if (::fstatat(dir, base, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(st.st_mode)) return Failure::AccessDenied;
+    if (!mayReplace(context, FileIdentity{static_cast<uint64_t>(st.st_dev),
+                                          static_cast<uint64_t>(st.st_ino)})) {
+      refused = true;
+      return 0;
+    }
+  }
+  if (::renameat(dir, temporary, dir, base) != 0) return WriteFailureNumber(errno);
+  file.Temporary[0] = '\0';
+  return 0;
 }
 
 // What a descriptor is, which decides how it is read: a disk file never waits; a terminal's
@@ -161,6 +318,95 @@ struct PosixHostImpl final : Host {
     Remember(fd, InfoOf(fd, st));
     handle = fd;
     return 0;
+  }
+
+  FailureNumber CreateReplacement(std::string_view name, Replacement& file) override {
+    file.Handle = -1;
+    file.Direct = false;
+    file.Existed = false;
+    file.Temporary[0] = '\0';
+    char path[PathRoom];
+    if (!ToPath(name, path)) return Failure::PathNotFound;
+    struct stat named;
+    const bool exists = ::stat(path, &named) == 0;
+    if (exists && S_ISDIR(named.st_mode)) return Failure::AccessDenied;
+    if (exists && !S_ISREG(named.st_mode)) {
+      file.Direct = true;  // a FIFO, a device, a socket: written to directly, never opened here
+      return 0;
+    }
+    char target[PathRoom];
+    if (!FollowLinks(path, target)) return Failure::PathNotFound;
+    // A link that only the process reaches its file through (its own descriptors in /proc, a
+    // file removed since) names no file that a new one could take the place of.
+    struct stat reached;
+    if (exists && !(::stat(target, &reached) == 0 && reached.st_dev == named.st_dev &&
+                    reached.st_ino == named.st_ino)) {
+      file.Direct = true;
+      return 0;
+    }
+    char folder[PathRoom];
+    const char* base = SplitFolder(target, folder);
+    if (*base == '\0') return Failure::AccessDenied;  // a name ending in a slash is a folder's
+    // The new file is made by its whole name, beside the file: the run then holds no other
+    // descriptor for it, and keeps within a low limit on open files as when it wrote the file
+    // itself. Only a name too long for that is reached from its folder, held open meanwhile.
+    const size_t folderLength = static_cast<size_t>(base - target);
+    FailureNumber failure;
+    if (folderLength + ReplacementNameRoom < PathRoom) {
+      failure = MakeReplacement(AT_FDCWD, target, folderLength, file);
+    } else {
+      const int dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0) return errno == ENOENT ? Failure::PathNotFound : OpenFailureNumber(errno);
+      failure = MakeReplacement(dir, target + folderLength, 0, file);
+      ::close(dir);
+    }
+    if (failure != 0 || file.Direct) return failure;
+    file.Target.CutFrom(target);
+    return 0;
+  }
+
+  FailureNumber PutReplacement(Replacement& file,
+                               bool (*mayReplace)(void* context, const FileIdentity& file),
+                               void* context, bool& refused) override {
+    refused = false;
+    char target[PathRoom];
+    char folder[PathRoom];
+    if (!ToPath(file.Target.View(), target)) return Failure::PathNotFound;
+    const char* base = SplitFolder(target, folder);
+    // Read as well as searched where it may be, so that the folder itself can be made durable.
+    int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool syncs = dir >= 0;
+    if (dir < 0) dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return WriteFailureNumber(errno);
+    FailureNumber failure = PutInFolder(dir, base, file, mayReplace, context, refused);
+    // The folder now names the new file: made durable too, where the file system can.
+    if (failure == 0 && !refused && syncs && ::fsync(dir) != 0 && errno != EINVAL)
+      failure = WriteFailureNumber(errno);
+    if (::close(dir) != 0 && errno != EINTR && failure == 0) failure = WriteFailureNumber(errno);
+    return failure;
+  }
+
+  void DiscardReplacement(Replacement& file) override {
+    if (file.Temporary[0] == '\0') return;
+    char target[PathRoom];
+    char folder[PathRoom];
+    if (ToPath(file.Target.View(), target)) {
+      SplitFolder(target, folder);
+      const int dir = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        ::unlinkat(dir, file.Temporary, 0);
+        ::close(dir);
+      }
+    }
+    file.Temporary[0] = '\0';
+  }
+
+  FailureNumber SyncFile(int handle) override {
+    int done;
+    do done = ::fdatasync(handle);
+    while (done != 0 && errno == EINTR);
+    // A file that cannot be made durable (a special file system) is as durable as it gets.
+    return done == 0 || errno == EINVAL || errno == EROFS ? 0 : WriteFailureNumber(errno);
   }
 
   FailureNumber EndFileAt(int handle, uint64_t size) override {
@@ -506,6 +752,8 @@ struct PosixHostImpl final : Host {
   void RestoreHandlers() override { RestoreBreakHandler(); }
 
   bool BreakRequested() override { return BreakArrived(); }
+
+  int BreakStatus() override { return ::BreakStatus(); }
 
   [[noreturn]] void Exit(int status) override { std::exit(status); }
 };

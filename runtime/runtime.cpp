@@ -16,5 +16,6 @@ uint16_t TakeResult(Runtime& rt) {
 }
 
 void NoticeBreak(Runtime& rt) {
-  if (rt.NoticesBreak && !rt.Stopping && rt.Platform->BreakRequested()) StopProgram(rt, StatusBreak);
+  if (rt.NoticesBreak && !rt.Stopping && rt.Platform->BreakRequested())
+    StopProgram(rt, rt.Platform->BreakStatus());
 }

@@ -22,9 +22,9 @@ struct Runtime {
   // Called first when the run stops, to end what the run has started beside it.
   void (*BeforeStop)(void* context) = nullptr;
   void* BeforeStopContext = nullptr;
-  // A file being written over an older one: a stop before it is whole ends it where its new
-  // bytes end, so that none of the old ones stays behind them.
-  TextFile* CutAtStop = nullptr;
+  // An output's replacement being written: a stop before it is put in place removes it, and
+  // leaves the old file as it was.
+  Replacement* DiscardAtStop = nullptr;
   TextFile StandardInput;
   TextFile StandardOutput;
 };
@@ -63,7 +63,7 @@ void ReadLine(Runtime& rt, TextFile& file, BoundedString<N>& dest) {
 // Exit statuses of the stops the tool makes itself.
 inline constexpr int StatusDone = 0;
 inline constexpr int StatusRefused = 1;  // stopped after one of the tool's own messages
-inline constexpr int StatusBreak = 255;  // keyboard break
+inline constexpr int StatusBreak = 255;  // keyboard break (SIGTERM: 143, SIGHUP: 129)
 
 // Installs the host's handlers and binds the standard streams.
 void StartRuntime(Runtime& rt, Host& host);

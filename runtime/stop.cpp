@@ -13,9 +13,12 @@ namespace {
     rt.BeforeStop = nullptr;
     before(rt.BeforeStopContext);
   }
-  // A file written over an older one keeps its new bytes alone; what it still buffers is lost.
-  if (rt.CutAtStop != nullptr && rt.CutAtStop->Mode == FileMode::Writing)
-    rt.Platform->EndFileAt(rt.CutAtStop->Handle, rt.CutAtStop->WrittenOut);
+  // An output not yet whole goes, and the file it was to replace stays as it was.
+  if (rt.DiscardAtStop != nullptr) {
+    Replacement* unfinished = rt.DiscardAtStop;
+    rt.DiscardAtStop = nullptr;
+    rt.Platform->DiscardReplacement(*unfinished);
+  }
   // Only the standard streams are written out; a file still open loses what it buffers.
   if (rt.StandardInput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardInput);
   if (rt.StandardOutput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardOutput);

@@ -188,6 +188,27 @@ void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   StartAt(file, false, 0);
 }
 
+
+// Binds File for writing to Handle, and tells how it is written out: a console as a person or
+// a program reads it, a disk file in large blocks, a device or a pipe a little at a time.
+void BindWriting(Runtime& rt, TextFile& file, int handle, bool standard) {
+  Bind(file, FileMode::Writing, handle, standard);
+  Host& host = *rt.Platform;
+  file.DeviceStream = host.IsCharacterDevice(handle);
+  if (standard) {
+    // A console on a terminal shows each statement at once. Any other (a file, a pipe, the
+    // null device) is written in large blocks: the first statement at once, so that a console
+    // that takes nothing stops the run at its first line; then each block, and what is left
+    // before the run waits for anything and when it stops.
+    file.Interactive = host.IsTerminal(handle);
+    file.WriteOutNext = !file.Interactive;
+    file.Capacity = file.Interactive ? DeviceBufferSize : ConsoleBlockSize;
+  } else {
+    file.Interactive = file.DeviceStream;
+    file.Capacity = host.IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+  }
+}
+
 }  // namespace
 
 void OpenForReading(Runtime& rt, TextFile& file, std::string_view name) {
@@ -241,21 +262,20 @@ void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name) {
       return;
     }
   }
-  Bind(file, FileMode::Writing, handle, standard);
-  Host& host = *rt.Platform;
-  file.DeviceStream = host.IsCharacterDevice(handle);
-  if (standard) {
-    // A console on a terminal shows each statement at once. Any other (a file, a pipe, the
-    // null device) is written in large blocks: the first statement at once, so that a console
-    // that takes nothing stops the run at its first line; then each block, and what is left
-    // before the run waits for anything and when it stops.
-    file.Interactive = host.IsTerminal(handle);
-    file.WriteOutNext = !file.Interactive;
-    file.Capacity = file.Interactive ? DeviceBufferSize : ConsoleBlockSize;
-  } else {
-    file.Interactive = file.DeviceStream;
-    file.Capacity = host.IsRegularFile(handle) ? DiskBlockSize : DeviceBufferSize;
+  BindWriting(rt, file, handle, standard);
+}
+
+void BindForWriting(Runtime& rt, TextFile& file, int handle) {
+  BindWriting(rt, file, handle, false);
+}
+
+void WriteOutFile(Runtime& rt, TextFile& file) {
+  if (rt.PendingResult != 0) return;
+  if (file.Mode != FileMode::Writing) {
+    rt.PendingResult = Failure::NotOpenForWriting;
+    return;
   }
+  WriteOut(rt, file);
 }
 
 void WriteOutConsole(Runtime& rt) {

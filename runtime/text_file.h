@@ -74,6 +74,11 @@ void CreateForWriting(Runtime& rt, TextFile& file, std::string_view name);
 // a file that was emptied.
 void OpenForWriting(Runtime& rt, TextFile& file, std::string_view name);
 void EndWrittenFile(Runtime& rt, TextFile& file);
+// Binds File for writing to a file the host has made (an output's replacement), as opening it
+// would have bound it.
+void BindForWriting(Runtime& rt, TextFile& file, int handle);
+// Writes out what the file buffers; a failure is pending.
+void WriteOutFile(Runtime& rt, TextFile& file);
 
 // Reads the current line into Dest, keeping at most Capacity characters, and moves to the
 // start of the next line; returns the number kept. A line ends at CR LF, at a CR alone or at

@@ -4,12 +4,18 @@
 
 namespace {
 
-// The output opened already is closed as it stands: nothing has been written into it, and a
-// failure of the close could only have lost what it never held.
+// The output opened already is closed and, when it was a replacement, removed: nothing has been
+// written into it, and a failure of the close could only have lost what it never held.
 void CloseUnwritten(RunState& run) {
-  if (run.ReportFile.Mode == FileMode::Closed) return;
-  CloseFile(run.Rt, run.ReportFile);
-  TakeResult(run.Rt);
+  if (run.ReportFile.Mode != FileMode::Closed) {
+    CloseFile(run.Rt, run.ReportFile);
+    TakeResult(run.Rt);
+  }
+  if (run.OutputReplaces) {
+    run.Rt.DiscardAtStop = nullptr;
+    run.OutputReplaces = false;
+    run.Rt.Platform->DiscardReplacement(run.Output);
+  }
 }
 
 [[noreturn]] void Refuse(RunState& run, std::string_view name, const OutputKind& kind,
@@ -26,45 +32,71 @@ void CloseUnwritten(RunState& run) {
   StopCouldNotOpen(run, name);
 }
 
-// Refuses an output that would be File: one of the files the run read, or the console's.
-void RefuseIfRead(RunState& run, std::string_view name, const OutputKind& kind,
-                  const FileIdentity& file) {
-  if (WasRead(run.Inputs, file)) Refuse(run, name, kind, ConsoleText::IsASource);
-  // A console redirected into the output's file: each would be written over the other.
+// Why File may not be the output: it is one of the files the run read, or the console's file,
+// each of which would be written over; nothing when it may.
+std::string_view RefusalOf(RunState& run, const FileIdentity& file) {
+  if (WasRead(run.Inputs, file)) return ConsoleText::IsASource;
   Host& host = *run.Rt.Platform;
   FileIdentity console;
   if (host.IsRegularFile(Host::StandardOutputHandle) &&
       host.IdentifyHandle(Host::StandardOutputHandle, console) && SameFile(file, console))
-    Refuse(run, name, kind, ConsoleText::IsTheConsole);
+    return ConsoleText::IsTheConsole;
+  return {};
 }
 
-// Whether Line, the first of a file, is one a tags file begins with: a pseudo-tag, or a tag of
-// a name, a file and an address.
-bool IsTagsLine(std::string_view line) {
-  if (line.substr(0, 6) == "!_TAG_") return true;
-  const size_t name = line.find('\t');
-  if (name == 0 || name == std::string_view::npos) return false;
-  const size_t file = line.find('\t', name + 1);
-  return file != std::string_view::npos && file > name + 1 && file + 1 < line.size();
+void RefuseIfRead(RunState& run, std::string_view name, const OutputKind& kind,
+                  const FileIdentity& file) {
+  const std::string_view why = RefusalOf(run, file);
+  if (!why.empty()) Refuse(run, name, kind, why);
 }
 
-// Whether the file of Name, which is File, begins as a tags file does, told from the start of
-// its first line. One that cannot be read, or that is another file by now, is no tags file the
-// run may replace.
-bool BeginsAsTags(RunState& run, std::string_view name, const FileIdentity& file) {
+// Whether the file of Name, which is File, is one of the output's kind, told from its start. One
+// that cannot be read, or that is another file by now, is none the run may replace.
+bool IsOfKind(RunState& run, std::string_view name, const FileIdentity& file,
+              const OutputKind& kind) {
   Host& host = *run.Rt.Platform;
   int handle = -1;
   if (host.OpenRead(name, handle) != 0) return false;
   FileIdentity opened;
-  char start[4096];
+  // The output's own buffer holds the start: nothing has been written into it yet.
+  static_assert(sizeof run.ReportFile.Buffer >= OutputKind::LookedAt);
+  char* start = reinterpret_cast<char*>(run.ReportFile.Buffer);
   size_t got = 0;
   const bool same = host.IdentifyHandle(handle, opened) && SameFile(opened, file);
-  const bool read = same && host.ReadAt(handle, 0, start, sizeof start, got) == 0;
+  const bool read = same && host.ReadAt(handle, 0, start, OutputKind::LookedAt, got) == 0;
   host.Close(handle);
   NoticeBreak(run.Rt);
-  std::string_view line(start, read ? got : 0);
-  line = line.substr(0, line.find_first_of("\r\n"));
-  return read && IsTagsLine(line);
+  return read && kind.IsOfKind(std::string_view(start, got), got < OutputKind::LookedAt);
+}
+
+// What PutReplacement asks of the file it is about to replace: that it is none the run read,
+// nor the console's; a file that came under the name since it was judged is judged so too.
+struct ReplaceCheck {
+  RunState* Run;
+  std::string_view Why;
+};
+
+bool MayReplace(void* context, const FileIdentity& file) {
+  ReplaceCheck& check = *static_cast<ReplaceCheck*>(context);
+  check.Why = RefusalOf(*check.Run, file);
+  return check.Why.empty();
+}
+
+// An output that is no ordinary file (a FIFO, a device, a pipe or socket given by name) is
+// written to directly: it has no old bytes to keep, and a reader on its other side reads it as
+// it comes.
+void OpenDirect(RunState& run, std::string_view name, const OutputKind& kind) {
+  Runtime& rt = run.Rt;
+  Host& host = *rt.Platform;
+  // The open of a FIFO waits for its reader, once the console shows all that comes before.
+  OpenForWriting(rt, run.ReportFile, name);
+  if (TakeResult(rt) != 0) CouldNotCreate(run, name);
+  const int handle = run.ReportFile.Handle;
+  FileIdentity file;
+  if (host.IdentifyHandle(handle, file)) RefuseIfRead(run, name, kind, file);
+  // A pipe that this process reads as well: the output would come back to it alone, which
+  // never reads it, and would wait there for ever once it filled the pipe.
+  if (host.ReadInThisProcess(handle)) CouldNotCreate(run, name);
 }
 
 }  // namespace
@@ -72,36 +104,68 @@ bool BeginsAsTags(RunState& run, std::string_view name, const FileIdentity& file
 void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
   Runtime& rt = run.Rt;
   Host& host = *rt.Platform;
+  run.OutputName = name;
+  run.OutputKindOf = &kind;
   // Decided now, against every file the run read: a source may have come to bear the output's
   // name only while the run went on. First by the name, before anything is opened, so that a
   // FIFO the run read is never opened for writing and waited on.
-  FileIdentity file;
-  if (host.IdentifyName(name, file)) RefuseIfRead(run, name, kind, file);
-  // Then on the file opened, which the name may have come to mean only since: it keeps every
-  // byte until it is known to be none of them. The open of a FIFO waits for its reader, once
-  // the console shows all that comes before.
+  FileIdentity named;
+  const bool known = host.IdentifyName(name, named);
+  if (known) RefuseIfRead(run, name, kind, named);
+  // A file of another kind is never replaced: told before anything is made beside it.
+  const bool ofKind = kind.IsOfKind == nullptr || !known || !host.IsRegularName(name) ||
+                      IsOfKind(run, name, named, kind);
+  if (!ofKind) Refuse(run, name, kind, kind.NotOfKind);
   WriteOutConsole(rt);
   CheckResult(rt, CheckSite::ConsoleBeforeOutput);
-  OpenForWriting(rt, run.ReportFile, name);
-  if (TakeResult(rt) != 0) CouldNotCreate(run, name);
-  const int handle = run.ReportFile.Handle;
-  const bool identified = host.IdentifyHandle(handle, file);
-  if (identified) RefuseIfRead(run, name, kind, file);
-  // An ordinary file with something in it is replaced by a tags file only when it is one.
-  uint64_t size = 0;
-  if (kind.Tags && host.IsRegularFile(handle) && host.FileSize(handle, size) && size > 0 &&
-      !(identified && BeginsAsTags(run, name, file)))
-    Refuse(run, name, kind, ConsoleText::IsNoTagsFile);
-  // A pipe that this process reads as well: the output would come back to it alone, which
-  // never reads it, and would wait there for ever once it filled the pipe.
-  if (host.ReadInThisProcess(handle)) CouldNotCreate(run, name);
-  // Written over from its start: a stop before its end leaves none of its old bytes.
-  rt.CutAtStop = &run.ReportFile;
+  NoticeBreak(rt);  // nothing is made after a break
+  const FailureNumber failure = host.CreateReplacement(name, run.Output);
+  if (failure == 0 && !run.Output.Direct) {
+    run.OutputReplaces = true;
+    rt.DiscardAtStop = &run.Output;
+  }
+  NoticeBreak(rt);
+  if (failure != 0) CouldNotCreate(run, name);
+  if (run.Output.Direct) {
+    OpenDirect(run, name, kind);
+  } else {
+    // Then on the file there now, which the name may have come to mean only since.
+    if (run.Output.Existed) {
+      RefuseIfRead(run, name, kind, run.Output.Current);
+      if (kind.IsOfKind != nullptr && !(known && SameFile(run.Output.Current, named)) &&
+          !IsOfKind(run, name, run.Output.Current, kind))
+        Refuse(run, name, kind, kind.NotOfKind);
+    }
+    BindForWriting(rt, run.ReportFile, run.Output.Handle);
+  }
   run.ReportCreated = true;
 }
 
 void FinishOutput(RunState& run) {
-  EndWrittenFile(run.Rt, run.ReportFile);
-  CheckResult(run.Rt, CheckSite::OutputEnd);
-  run.Rt.CutAtStop = nullptr;
+  Runtime& rt = run.Rt;
+  if (!run.OutputReplaces) {
+    EndWrittenFile(rt, run.ReportFile);
+    CheckResult(rt, CheckSite::OutputEnd);
+    CloseFile(rt, run.ReportFile);
+    CheckResult(rt, CheckSite::OutputClose);
+    run.ReportCreated = false;
+    return;
+  }
+  // Whole, durable and closed before it takes the old file's place: a power cut then finds the
+  // old file or the whole new one under the name.
+  WriteOutFile(rt, run.ReportFile);
+  CheckResult(rt, CheckSite::OutputEnd);
+  RecordFailure(rt, rt.Platform->SyncFile(run.ReportFile.Handle));
+  CheckResult(rt, CheckSite::OutputSync);
+  CloseFile(rt, run.ReportFile);
+  CheckResult(rt, CheckSite::OutputClose);
+  run.ReportCreated = false;
+  NoticeBreak(rt);  // a break before the old file is replaced leaves it as it was
+  ReplaceCheck check{&run, {}};
+  bool refused = false;
+  RecordFailure(rt, rt.Platform->PutReplacement(run.Output, MayReplace, &check, refused));
+  CheckResult(rt, CheckSite::OutputInPlace);
+  if (refused) Refuse(run, run.OutputName, *run.OutputKindOf, check.Why);
+  rt.DiscardAtStop = nullptr;
+  run.OutputReplaces = false;
 }

@@ -60,6 +60,8 @@ size_t ReportLine(char* out, const Declaration& entry, const SourceRecord& sourc
 }
 
 
+constexpr OutputKind ReportKind{"Report file ", nullptr, {}};
+
 }  // namespace
 
 void FixReportName(RunState& run) {
@@ -71,7 +73,7 @@ void FixReportName(RunState& run) {
 
 void WriteReport(RunState& run) {
   Runtime& rt = run.Rt;
-  OpenOutput(run, run.ReportName, ReportOutput);
+  OpenOutput(run, run.ReportName, ReportKind);
   TextFile& report = run.ReportFile;
   WriteText(rt, report, "  ***** Function/Procedure XREF *****");
   EndLine(rt, report);

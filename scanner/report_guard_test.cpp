@@ -1,7 +1,8 @@
 // The report against the files the run read, at the very moments where a name can change
 // under it: the test host renames a hard link of a source onto the report's name right before
-// the report is opened, and again between its opening and its emptying. Whole runs in this
-// process; the source must keep every byte whichever moment the name changes at.
+// the new report is made, and again between its making and its putting in place. And the
+// older report against every failure and stop of the writing: it stays whole. Whole runs in
+// this process; the source must keep every byte whichever moment the name changes at.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/testing/test_host.h"
 #include "scanner/run_driver.h"
@@ -81,19 +84,27 @@ Outcome RunOfA(Plan plan) {
   return outcome;
 }
 
+// The names in the scratch directory: a stopped run leaves no file of its own behind.
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(ReportGuardTest, ASourceThatComesToBearTheReportsNameKeepsEveryByte) {
   struct Case {
     const char* What;
     CallKind At;
-    int Status;
-    std::string End;  // how the console ends
   };
   const Case cases[] = {
-      // The name is looked at once more on the file opened: that file is the source.
-      {"right before the report is opened", CallKind::OpenWrite, 1, Refusal},
-      // The file opened is the older report, which the name no longer leads to: that file is
-      // written and ended, and lost with the name; the source is not touched.
-      {"between the opening and the end of the report", CallKind::EndFileAt, 0, Totals},
+      // The file under the name is judged when the new report is made beside it: the source.
+      {"right before the new report is made", CallKind::CreateReplacement},
+      // The new report is whole; the file it would replace is judged at the replacement itself,
+      // and is the source now: it stays under the name, and the new report goes.
+      {"between the making of the new report and its replacing of the old", CallKind::SyncFile},
+      {"right before the new report takes the old one's place", CallKind::PutReplacement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -105,27 +116,73 @@ TEST(ReportGuardTest, ASourceThatComesToBearTheReportsNameKeepsEveryByte) {
       host.Hook = [&] { renamed = std::rename("LINK", "A.FUN") == 0; };
     });
     EXPECT_TRUE(renamed);
-    EXPECT_EQ(outcome.Status, c.Status);
-    EXPECT_TRUE(outcome.Console.ends_with(c.End)) << outcome.Console;
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_TRUE(outcome.Console.ends_with(Refusal)) << outcome.Console;
     EXPECT_EQ(Get("A.PRG"), Source);
     EXPECT_EQ(Get("A.FUN"), Source) << "the report's name leads to the source now";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.FUN", "A.PRG"}));
   }
 }
 
-// The report is written over the older one and ended where its own bytes end. When that end
-// cannot be set, the run stops with the failure line, and its stop ends the file there once
-// more: no byte of the older report is left behind the new one.
-TEST(ReportGuardTest, AReportWhoseEndCannotBeSet) {
+// However the writing of the report fails, or the run is stopped, the older report stays as it
+// was, byte for byte, and the new one goes: the name never holds a mix of the two.
+TEST(ReportGuardTest, AReportThatFailsLeavesTheOlderOneWhole) {
+  struct Case {
+    const char* What;
+    CallKind At;
+    uint32_t Nth;
+    FailureNumber Failure;
+  };
+  const Case cases[] = {
+      {"the new report cannot be made", CallKind::CreateReplacement, 1, 5},
+      {"its last block cannot be written", CallKind::Write, 0, 101},
+      {"it cannot be made durable", CallKind::SyncFile, 1, 160},
+      {"it cannot be closed", CallKind::Close, 1, 101},
+      {"it cannot be put in place", CallKind::PutReplacement, 1, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Scratch scratch;
+    ASSERT_EQ(std::remove("LINK"), 0);
+    const Outcome outcome = RunOfA([&](TestHost& host) {
+      if (c.Nth != 0) {
+        FailCall(host, c.At, c.Nth, c.Failure);
+        return;
+      }
+      // The report is small: its one write is the first once it is made.
+      host.HookKind = CallKind::CreateReplacement;
+      host.HookNth = 1;
+      host.Hook = [&host, &c] {
+        FailCall(host, c.At, host.Counts[static_cast<int>(c.At)] + 1, c.Failure);
+      };
+    });
+    const int expected = c.At == CallKind::CreateReplacement ? 1 : c.Failure;
+    EXPECT_EQ(outcome.Status, expected) << outcome.Console;
+    EXPECT_EQ(Get("A.FUN"), OldReport);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.FUN", "A.PRG"}));
+  }
+  // Without a failure the same run writes its report.
   Scratch scratch;
-  const Outcome outcome =
-      RunOfA([](TestHost& host) { FailCall(host, CallKind::EndFileAt, 1, 101); });
-  EXPECT_EQ(outcome.Status, 101);
-  EXPECT_TRUE(outcome.Console.find("Runtime error 101 at ") != std::string::npos)
-      << outcome.Console;
-  EXPECT_EQ(Get("A.FUN"), Report);
-  // Without the failure the same run writes its report.
   EXPECT_EQ(RunOfA([](TestHost&) {}).Status, 0);
   EXPECT_EQ(Get("A.FUN"), Report);
+}
+
+// A break while the report is written stops the run: the older report stays whole.
+TEST(ReportGuardTest, ABreakWhileTheReportIsWrittenLeavesTheOlderOneWhole) {
+  for (int stop : {255, 143, 129}) {
+    SCOPED_TRACE(stop);
+    Scratch scratch;
+    ASSERT_EQ(std::remove("LINK"), 0);
+    const Outcome outcome = RunOfA([&](TestHost& host) {
+      host.StopStatus = stop;
+      host.HookKind = CallKind::SyncFile;
+      host.HookNth = 1;
+      host.Hook = [&host] { host.Break = true; };
+    });
+    EXPECT_EQ(outcome.Status, stop);
+    EXPECT_EQ(Get("A.FUN"), OldReport);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.FUN", "A.PRG"}));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/entry_heap.h"
 #include "runtime/host.h"
@@ -60,6 +61,11 @@ struct RunState {
   NameText ReportSetting;     // TOLVARN_REPORT: the report's name, when set and not empty
   TextFile ReportFile;  // the report, or the tags file
   bool ReportCreated = false;
+  // The output's name and kind, and the new file that replaces the file of that name.
+  std::string_view OutputName;
+  const struct OutputKind* OutputKindOf = nullptr;
+  Replacement Output;
+  bool OutputReplaces = false;
   // Every file the run has read, which the report must not be.
   FilesRead Inputs;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "scanner/console.h"
 #include "scanner/list_text.h"
 #include "scanner/output_file.h"
 #include "scanner/tag_path.h"
@@ -49,7 +50,62 @@ size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source, c
 
 constexpr LineFormat TagFormat{TagLine, TagRoom};
 
+// Whether Line (without its line end) is a tag: a name, a file and an address, a TAB after
+// each of the first two; the address a line number or a search pattern, then, in the extended
+// format, ;" and the fields, each after a TAB.
+bool IsTagLine(std::string_view line) {
+  const size_t name = line.find('\t');
+  if (name == 0 || name == std::string_view::npos) return false;
+  const size_t file = line.find('\t', name + 1);
+  if (file == std::string_view::npos || file == name + 1) return false;
+  std::string_view rest = line.substr(file + 1);
+  if (rest.empty()) return false;
+  size_t at = 0;
+  if (rest[0] >= '0' && rest[0] <= '9') {
+    while (at < rest.size() && rest[at] >= '0' && rest[at] <= '9') ++at;
+  } else if (rest[0] == '/' || rest[0] == '?') {
+    // A pattern ends at the next delimiter that no backslash escapes; it may hold TABs.
+    const char delimiter = rest[0];
+    for (at = 1; at < rest.size() && rest[at] != delimiter; ++at)
+      if (rest[at] == '\\') ++at;
+    if (at >= rest.size()) return false;
+    ++at;
+  } else {
+    return false;
+  }
+  rest = rest.substr(at);
+  if (rest.empty()) return true;
+  if (rest.substr(0, 2) != ";\"") return false;
+  rest = rest.substr(2);
+  while (!rest.empty()) {
+    if (rest[0] != '\t' || rest.size() == 1 || rest[1] == '\t') return false;
+    const size_t next = rest.find('\t', 1);
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
+  }
+  return true;
+}
+
+constexpr OutputKind TagsKind{"Tags file ", IsTagsFileStart, ConsoleText::IsNoTagsFile};
+
 }  // namespace
+
+bool IsTagsFileStart(std::string_view start, bool whole) {
+  if (start.empty()) return true;
+  if (start.find('\0') != std::string_view::npos) return false;
+  if (start.substr(0, 6) == "!_TAG_") return true;
+  size_t lines = 0;
+  while (!start.empty()) {
+    const size_t end = start.find('\n');
+    // The last line of a start that is not the whole file may be cut: it is not judged.
+    if (end == std::string_view::npos && !whole) break;
+    std::string_view line = start.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!IsTagLine(line)) return false;
+    ++lines;
+    start = end == std::string_view::npos ? std::string_view() : start.substr(end + 1);
+  }
+  return lines > 0;
+}
 
 bool CanNameInTags(std::string_view name) {
   return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos;
@@ -64,7 +120,7 @@ void MakeTagPath(RunState& run) {
 
 void WriteTags(RunState& run) {
   Runtime& rt = run.Rt;
-  OpenOutput(run, run.TagsName, TagsOutput);
+  OpenOutput(run, run.TagsName, TagsKind);
   TextFile& tags = run.ReportFile;
   WriteText(rt, tags, PseudoTags);
   EndWrite(rt, tags);

@@ -13,6 +13,11 @@
 // end would break its line, and the standard input is no file an editor opens.
 bool CanNameInTags(std::string_view name);
 
+// Whether a file that begins with Start (the whole file when Whole) is a tags file, which a
+// tags file may replace: an empty one, one whose first line is a pseudo-tag, or one whose lines
+// (all those Start holds whole) are each a well-formed tag, with no NUL byte anywhere.
+bool IsTagsFileStart(std::string_view start, bool whole);
+
 // The tags file's name for the source just opened, into run.TagPath.
 void MakeTagPath(RunState& run);
 

@@ -144,7 +144,8 @@ TEST(FailureTest, ReportWriteBeyondTheFileSizeLimit) {
   EXPECT_TRUE(IsFailureLine(out.substr(expected.size()), "101")) << out;
   EXPECT_EQ(run.ExitCode, 101);
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(box, "A.FUN"), "");
+  // The report never came whole: no file of it is left, neither under its name nor beside it.
+  EXPECT_EQ(ListDir(box), (std::vector<std::string>{"A.PRG"}));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(ReadmeTest, WorkedExamplesNameChecks) {
 // for a file name or a line number, so editing, moving, splitting or renaming a file changes
 // nothing a failure line prints.
 TEST(ReadmeTest, NoLocationComesFromTheLayoutOfTheCode) {
-  static const std::regex position(R"(__builtin_FILE|__builtin_LINE|__FILE__|__LINE__|source_location)");
+  static const std::regex position(
+      R"(__builtin_FILE|__builtin_LINE|__FILE__|__LINE__|source_location)");
   const fs::path top = TOLVARN_SOURCE_DIR;
   int files = 0;
   for (const char* dir : {"runtime", "scanner", "textutil", "lang"}) {

@@ -117,14 +117,15 @@ std::vector<std::string> Problems(const CleanRun& clean, const Expectation& expe
     if (name != clean.ReportName && clean.Before.count(name) == 0)
       problems.push_back("a stray file " + name + " was left: " + Shown(bytes));
 
-  // The report: the clean run's, the start of it when the run failed, or not written at all.
+  // The report: the clean run's whole, or not written at all, the old one (if any) still there;
+  // never a part of the new one, nor a mix of the two.
   auto old = clean.Before.find(clean.ReportName);
   auto report = after.find(clean.ReportName);
   bool written =
       report != after.end() && (old == clean.Before.end() || report->second != old->second);
   if (report == after.end() && old != clean.Before.end())
     problems.push_back("the old report " + clean.ReportName + " is gone");
-  if (written && clean.Report.compare(0, report->second.size(), report->second) != 0)
+  if (written && report->second != clean.Report)
     problems.push_back("the report holds what the clean run did not write: " +
                        Difference(report->second, clean.Report));
   if (written && expect.NoReport)

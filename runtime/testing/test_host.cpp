@@ -64,8 +64,9 @@ bool Covers(uint64_t offset, size_t size, uint64_t bad) { return bad >= offset &
 
 const char* CallKindName(CallKind kind) {
   static constexpr const char* Names[CallKindCount] = {
-      "OpenRead", "OpenWrite",     "EndFileAt",       "Read",       "Write",
-      "Close",    "Search",        "AllocateBlock",   "RestoreHandlers", "StartThread"};
+      "OpenRead",          "OpenWrite",       "EndFileAt",     "Read",          "Write",
+      "Close",             "Search",          "AllocateBlock", "RestoreHandlers", "StartThread",
+      "CreateReplacement", "SyncFile",        "PutReplacement"};
   return Names[static_cast<int>(kind)];
 }
 
@@ -102,6 +103,40 @@ FailureNumber TestHost::EndFileAt(int handle, uint64_t size) {
     return Record(*this, CallKind::EndFileAt, handle, 0, 0, Inject.Failure);
   const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().EndFileAt(handle, size);
   return Record(*this, CallKind::EndFileAt, handle, 0, 0, failure);
+}
+
+FailureNumber TestHost::CreateReplacement(std::string_view name, Replacement& file) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (Injected(*this, CallKind::CreateReplacement))
+    return Record(*this, CallKind::CreateReplacement, -1, 0, 0, Inject.Failure);
+  const FailureNumber failure = SystemHost().CreateReplacement(name, file);
+  if (failure != 0 || file.Handle < 0)
+    return Record(*this, CallKind::CreateReplacement, -1, 0, 0, failure);
+  return Opened(*this, CallKind::CreateReplacement, failure, file.Handle);
+}
+
+FailureNumber TestHost::PutReplacement(Replacement& file,
+                                       bool (*mayReplace)(void* context, const FileIdentity& file),
+                                       void* context, bool& refused) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  refused = false;
+  if (Injected(*this, CallKind::PutReplacement))
+    return Record(*this, CallKind::PutReplacement, -1, 0, 0, Inject.Failure);
+  const FailureNumber failure = SystemHost().PutReplacement(file, mayReplace, context, refused);
+  return Record(*this, CallKind::PutReplacement, -1, 0, refused ? 0 : 1, failure);
+}
+
+void TestHost::DiscardReplacement(Replacement& file) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  SystemHost().DiscardReplacement(file);
+}
+
+FailureNumber TestHost::SyncFile(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (Injected(*this, CallKind::SyncFile))
+    return Record(*this, CallKind::SyncFile, handle, 0, 0, Inject.Failure);
+  const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().SyncFile(handle);
+  return Record(*this, CallKind::SyncFile, handle, 0, 0, failure);
 }
 
 FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {

@@ -32,8 +32,11 @@ enum class CallKind : uint8_t {
   AllocateBlock,
   RestoreHandlers,
   StartThread,
+  CreateReplacement,
+  SyncFile,
+  PutReplacement,
 };
-inline constexpr int CallKindCount = 10;
+inline constexpr int CallKindCount = 13;
 
 const char* CallKindName(CallKind kind);
 
@@ -115,6 +118,12 @@ struct TestHost final : Host {
   FailureNumber OpenRead(std::string_view name, int& handle) override;
   FailureNumber OpenWrite(std::string_view name, int& handle) override;
   FailureNumber EndFileAt(int handle, uint64_t size) override;
+  FailureNumber CreateReplacement(std::string_view name, Replacement& file) override;
+  FailureNumber PutReplacement(Replacement& file,
+                               bool (*mayReplace)(void* context, const FileIdentity& file),
+                               void* context, bool& refused) override;
+  void DiscardReplacement(Replacement& file) override;
+  FailureNumber SyncFile(int handle) override;
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
   // Counted and failed as a Read.
   FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
@@ -148,6 +157,9 @@ struct TestHost final : Host {
   void InstallHandlers() override {}
   void RestoreHandlers() override;
   bool BreakRequested() override;
+  // What BreakStatus answers: a keyboard break's, unless a test asks for another stop's.
+  int StopStatus = 255;
+  int BreakStatus() override { return StopStatus; }
   [[noreturn]] void Exit(int status) override;
 
   // What a run leaves behind when it stops in the middle: real handles still open, a search
