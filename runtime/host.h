@@ -157,6 +157,13 @@ struct Host {
   virtual bool WindowsNames() = 0;
   // The current folder, whole, as the file services take names; false when it cannot be told.
   virtual bool CurrentFolder(NameText& folder) = 0;
+  // The folder Folder ("" for the current one) as the system resolves it: absolute, with every
+  // link and ".." taken as the system takes them; false when it cannot be told.
+  virtual bool RealFolder(std::string_view folder, NameText& real) = 0;
+  // Name in UTF-8, as an editor reading a tags file takes it, into Out (Room bytes); its length,
+  // or SIZE_MAX when it does not fit or is no text. Linux's names are bytes, and stay as they
+  // are.
+  virtual size_t NameInUtf8(std::string_view name, char* out, size_t room) = 0;
 
   virtual MemoryFigures QueryMemory() = 0;
   // How many more files the process may have open at once now: what its limit on open

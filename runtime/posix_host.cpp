@@ -1,6 +1,7 @@
 #include "runtime/posix_host.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -637,6 +638,24 @@ struct PosixHostImpl final : Host {
     if (length > static_cast<size_t>(NameText::Capacity)) return false;
     folder.CutFrom(std::string_view(path, length));
     return true;
+  }
+
+  bool RealFolder(std::string_view folder, NameText& real) override {
+    char path[PathRoom];
+    if (!ToPath(folder.empty() ? std::string_view(".") : folder, path)) return false;
+    // A result longer than a path the system takes would be no name of any use.
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved) == nullptr) return false;
+    const size_t length = std::strlen(resolved);
+    if (length > static_cast<size_t>(NameText::Capacity)) return false;
+    real.CutFrom(std::string_view(resolved, length));
+    return true;
+  }
+
+  size_t NameInUtf8(std::string_view name, char* out, size_t room) override {
+    if (name.size() > room) return SIZE_MAX;
+    std::memcpy(out, name.data(), name.size());
+    return name.size();
   }
 
   MemoryFigures QueryMemory() override { return ReadMemoryFigures(); }

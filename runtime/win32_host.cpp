@@ -254,6 +254,138 @@ struct Win32HostImpl final : Host {
     return Keep(h, handle);
   }
 
+  // The replacement's new file beside the file it replaces: the folder part of the target's
+  // name and the new file's own name.
+  static bool TemporaryPath(const Replacement& file, wchar_t (&path)[WidePathRoom]) {
+    const std::string_view target = file.Target.View();
+    const size_t folder = target.find_last_of("\\/:");
+    NameText name;
+    name.CutFrom(folder == std::string_view::npos ? std::string_view() : target.substr(0, folder + 1));
+    name.Append(std::string_view(file.Temporary));
+    return !name.Full() && ToWidePath(name.View(), path);
+  }
+
+  FailureNumber CreateReplacement(std::string_view name, Replacement& file) override {
+    file.Handle = -1;
+    file.Direct = false;
+    file.Existed = false;
+    file.Temporary[0] = '\0';
+    // A device (CON, NUL, a pipe by its \\.\ name) is written to directly, never opened here:
+    // opening a pipe connects to its other side.
+    if (IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") {
+      file.Direct = true;
+      return 0;
+    }
+    // The file there must be one that may be written, as opening it for writing tells: not a
+    // read-only, hidden or system file, nor one that another program keeps from writers.
+    DWORD error = 0;
+    HANDLE h = OpenByName(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, error);
+    if (h != INVALID_HANDLE_VALUE) {
+      FILE_BASIC_INFO basic;
+      const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+      const bool hidden =
+          disk && GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+          (basic.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+      file.Existed = disk && IdentityOf(h, file.Current);
+      CloseHandle(h);
+      if (!disk) {
+        file.Direct = true;
+        return 0;
+      }
+      if (hidden) return WindowsOpenFailure(ERROR_ACCESS_DENIED);
+    } else if (error != ERROR_FILE_NOT_FOUND) {
+      return WindowsOpenFailure(error);
+    }
+    // "NAME.tolvarn-XXXXXX" beside it, its name cut where no escape is split.
+    file.Target.CutFrom(name);
+    const size_t folder = name.find_last_of("\\/:");
+    std::string_view base = folder == std::string_view::npos ? name : name.substr(folder + 1);
+    size_t keep = base.size() < 100 ? base.size() : 100;
+    for (size_t i = keep > EscapeSize ? keep - EscapeSize + 1 : 0; i < keep; ++i)
+      if (base[i] == NameEscape && i + EscapeSize > keep) keep = i;
+    std::memcpy(file.Temporary, base.data(), keep);
+    std::memcpy(file.Temporary + keep, ".tolvarn-", 9);
+    char* suffix = file.Temporary + keep + 9;
+    suffix[6] = '\0';
+    static LONG calls = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      uint64_t value = GetTickCount64() * 0x9E3779B97F4A7C15ull ^
+                       (static_cast<uint64_t>(GetCurrentProcessId()) << 20) ^
+                       static_cast<uint64_t>(InterlockedIncrement(&calls)) * 0xBF58476D1CE4E5B9ull;
+      static constexpr char Digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+      for (int i = 0; i < 6; ++i, value /= 36) suffix[i] = Digits[value % 36];
+      wchar_t path[WidePathRoom];
+      if (!TemporaryPath(file, path)) break;
+      HANDLE made = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (made != INVALID_HANDLE_VALUE) return Keep(made, file.Handle);
+      const DWORD refused = GetLastError();
+      if (refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) {
+        file.Temporary[0] = '\0';
+        return WindowsOpenFailure(refused);
+      }
+    }
+    file.Temporary[0] = '\0';
+    return WindowsOpenFailure(ERROR_PATH_NOT_FOUND);
+  }
+
+  FailureNumber PutReplacement(Replacement& file,
+                               bool (*mayReplace)(void* context, const FileIdentity& file),
+                               void* context, bool& refused) override {
+    refused = false;
+    wchar_t from[WidePathRoom];
+    wchar_t to[WidePathRoom];
+    if (!TemporaryPath(file, from) || !ToWidePath(file.Target.View(), to))
+      return WindowsWriteFailure(ERROR_PATH_NOT_FOUND);
+    // The file there is judged just before it is replaced: Windows has no exchange of two names.
+    // ReplaceFileW gives the new file the old one's attributes and permissions.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      DWORD error = 0;
+      HANDLE h = OpenByName(file.Target.View(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, error);
+      if (h != INVALID_HANDLE_VALUE) {
+        FileIdentity there;
+        const bool known = IdentityOf(h, there);
+        CloseHandle(h);
+        if (!known) return WindowsWriteFailure(ERROR_ACCESS_DENIED);
+        if (!mayReplace(context, there)) {
+          refused = true;
+          return 0;
+        }
+        if (ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+            MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+          file.Temporary[0] = '\0';
+          return 0;
+        }
+        return WindowsWriteFailure(GetLastError());
+      }
+      if (MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
+        file.Temporary[0] = '\0';
+        return 0;
+      }
+      const DWORD moved = GetLastError();
+      if (moved != ERROR_ALREADY_EXISTS && moved != ERROR_FILE_EXISTS)
+        return WindowsWriteFailure(moved);
+      // A file came under the name meanwhile: it is judged like any other.
+    }
+    return WindowsWriteFailure(ERROR_ACCESS_DENIED);
+  }
+
+  void DiscardReplacement(Replacement& file) override {
+    wchar_t path[WidePathRoom];
+    if (file.Temporary[0] != '\0' && TemporaryPath(file, path)) DeleteFileW(path);
+    file.Temporary[0] = '\0';
+  }
+
+  FailureNumber SyncFile(int handle) override {
+    HANDLE h = Get(handle);
+    if (GetFileType(h) != FILE_TYPE_DISK || FlushFileBuffers(h)) return 0;
+    return WindowsWriteFailure(GetLastError());
+  }
+
   FailureNumber EndFileAt(int handle, uint64_t size) override {
     HANDLE h = Get(handle);
     if (GetFileType(h) != FILE_TYPE_DISK) return 0;
@@ -475,6 +607,44 @@ struct Win32HostImpl final : Host {
     return true;
   }
 
+  // The folder opened and asked for its final name: junctions and links resolved, "..", a
+  // drive's own current folder and the long form taken as the system takes them.
+  bool RealFolder(std::string_view folder, NameText& real) override {
+    DWORD error = 0;
+    HANDLE h = OpenByName(folder.empty() ? std::string_view(".") : folder, 0,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, error);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    wchar_t wide[WidePathRoom];
+    const DWORD length = GetFinalPathNameByHandleW(h, wide, WidePathRoom,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (length == 0 || length >= WidePathRoom) return false;
+    // "\\?\C:\x" is "C:\x", and "\\?\UNC\server\share" is "\\server\share".
+    std::u16string_view name(reinterpret_cast<const char16_t*>(wide), length);
+    if (name.substr(0, 8) == u"\\\\?\\UNC\\") {
+      wide[6] = L'\\';
+      name = name.substr(6);
+    } else if (name.substr(0, 4) == u"\\\\?\\") {
+      name = name.substr(4);
+    }
+    const size_t size = EncodeName(name, Oem, real.Chars, NameText::Capacity);
+    if (size == NoName) return false;
+    real.Length = static_cast<NameText::LengthType>(size);
+    return true;
+  }
+
+  size_t NameInUtf8(std::string_view name, char* out, size_t room) override {
+    char16_t wide[MaxNameLength];
+    const size_t units = DecodeName(name, Oem, wide, MaxNameLength);
+    if (units == NoName) return SIZE_MAX;
+    if (units == 0) return 0;
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS,
+                                      reinterpret_cast<const wchar_t*>(wide), static_cast<int>(units),
+                                      out, static_cast<int>(room), nullptr, nullptr);
+    return n <= 0 ? SIZE_MAX : static_cast<size_t>(n);
+  }
+
   // A disk file: neither a folder nor a device, told from its attributes without opening it.
   bool IsRegularName(std::string_view name) override {
     if (name.empty() || IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") return false;
@@ -566,6 +736,9 @@ struct Win32HostImpl final : Host {
   }
 
   bool BreakRequested() override { return BreakSeen != 0; }
+
+  // Ctrl-C and Ctrl-Break: a keyboard break's status, as on every host.
+  int BreakStatus() override { return 255; }
 
   [[noreturn]] void Exit(int status) override { std::exit(status); }
 };

@@ -37,6 +37,7 @@ void KeepSourceIdentity(RunState& run) {
 }
 
 void KeepDeclaration(RunState& run, const Declaration& decl) {
+  if (run.DropDeclarations) return;
   // The source's display name is kept once, at its first declaration.
   if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
   Declaration kept = decl;
@@ -56,7 +57,7 @@ void KeepDeclaration(RunState& run, const Declaration& decl) {
 
 void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count, uint64_t base,
                       uint64_t totalBefore) {
-  if (count == 0) return;
+  if (count == 0 || run.DropDeclarations) return;
   // The counts as they stood at the first line, where the source's record may stop the run.
   run.FileLines = base + LineOf(records[0]);
   run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);

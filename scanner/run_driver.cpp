@@ -35,13 +35,29 @@ void BeginSource(RunState& run) {
     display.Chars[0] = static_cast<char>(display.Chars[0] - 32);
   run.FileLines = run.CountFrom;
   run.SourceSlot = NoSourceSlot;
-  if (run.Tags) MakeTagPath(run);
   TextFile& out = run.Rt.StandardOutput;
   WriteText(run.Rt, out, ConsoleText::Processing);
   WriteText(run.Rt, out, run.DisplayName);
   EndWrite(run.Rt, out);  // on a console the line shows now and stays open for the count
   CheckResult(run.Rt, CheckSite::SourceProgress);
   KeepSourceIdentity(run);
+}
+
+// A source the tags file cannot name: "Could not open NAME", as for one that could not be
+// opened, and nothing of it kept but that the run read it; it is still read to its end, where a
+// reader may have read it ahead.
+void SkipSource(RunState& run) {
+  PrintCouldNotOpen(run, run.SourceName);
+  ++run.SourcesSkipped;
+  KeepSourceIdentity(run);
+  const uint64_t total = run.TotalLines;
+  run.FileLines = run.CountFrom;
+  run.SourceSlot = NoSourceSlot;
+  run.DropDeclarations = true;
+  const ScanEnd end = ReadSource(run);
+  run.DropDeclarations = false;
+  if (end.Failure != 0) StopOnFailure(run.Rt, end.Failure, LocationOf(end.Place));
+  run.TotalLines = total;
 }
 
 void EndSource(RunState& run) {
@@ -89,7 +105,10 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
     // Names folded as the tags file's readers fold them; relative names made relative to the
     // tags file's folder, as they read them.
     run.List.Fold = &AsciiCapitalCodes;
-    if (!host.CurrentFolder(run.CurrentFolder)) run.CurrentFolder.Clear();
+    TagFolders& folders = run.TagNames;
+    folders.Windows = host.WindowsNames();
+    folders.Given.CutFrom(FolderOfFile(run.TagsName, folders.Windows));
+    if (!host.CurrentFolder(folders.Current)) folders.Current.Clear();
   }
 
   // "--help" or "--version" alone asks for the usage or the version; a file of that name is
@@ -123,7 +142,10 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   // Open, read, close, next: the next name first, then the current source is closed, then the
   // next one opened. A run that writes a tags file goes on past a source it cannot open.
   for (bool firstSource = true;;) {
-    if (OpenSource(run) == 0) {
+    const FailureNumber opened = OpenSource(run);
+    if (opened == 0 && run.Tags && !MakeTagPath(run)) {
+      SkipSource(run);
+    } else if (opened == 0) {
       BeginSource(run);
       // The report is named after the first source, once it is open.
       if (firstSource && !run.Tags) FixReportName(run);

@@ -15,6 +15,7 @@
 #include "scanner/recognizer.h"
 #include "scanner/source_feed.h"
 #include "scanner/source_names.h"
+#include "scanner/tag_path.h"
 #include "textutil/bounded_string.h"
 
 inline constexpr uint32_t NoSourceSlot = UINT32_MAX;
@@ -53,8 +54,11 @@ struct RunState {
   // on past a source it cannot open.
   bool Tags = false;
   NameText TagsName;
-  NameText CurrentFolder;  // what a source's relative name is relative to
-  NameText TagPath;        // the tags file's name for the current source
+  TagFolders TagNames;  // what the tags file's names of the sources are made from
+  NameText TagPath;     // the tags file's name for the current source
+  // The current source is one the tags file cannot name: it is read as any other, for the
+  // files the run read, and its declarations are dropped.
+  bool DropDeclarations = false;
   uint64_t SourcesSkipped = 0;  // could not be opened, in a run that goes on past them
 
   ReportNameText ReportName;  // the first source's name with the extension FUN, whole

@@ -111,11 +111,24 @@ bool CanNameInTags(std::string_view name) {
   return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
-void MakeTagPath(RunState& run) {
-  const bool windows = run.Rt.Platform->WindowsNames();
-  const std::string_view folder = FolderOfFile(run.TagsName, windows);
-  if (!TagPathOf(run.SourceName, folder, run.CurrentFolder, windows, run.TagPath))
-    run.TagPath.CutFrom(run.SourceName);
+bool MakeTagPath(RunState& run) {
+  Host& host = *run.Rt.Platform;
+  NameText path;
+  if (!NameForTags(host, run.TagNames, run.SourceName,
+                   run.SourceIdentified ? &run.SourceIdentity : nullptr, path))
+    return false;
+  // A name that vim would expand when it jumps (a variable, a command in backticks, a pattern
+  // that another file may match) could open another file, or run something: none is written.
+  // A name beginning with "~" goes after "./", which no editor takes for a home folder.
+  if (path.View().find_first_of("`$[{") != std::string_view::npos) return false;
+  NameText& tagPath = run.TagPath;
+  tagPath.Clear();
+  if (path.Chars[0] == '~') tagPath.Append(run.TagNames.Windows ? ".\\" : "./");
+  const size_t length =
+      host.NameInUtf8(path.View(), tagPath.Chars + tagPath.Length, NameText::Capacity - tagPath.Length);
+  if (length == SIZE_MAX) return false;
+  tagPath.Length = static_cast<NameText::LengthType>(tagPath.Length + length);
+  return true;
 }
 
 void WriteTags(RunState& run) {

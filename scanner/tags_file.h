@@ -18,8 +18,9 @@ bool CanNameInTags(std::string_view name);
 // (all those Start holds whole) are each a well-formed tag, with no NUL byte anywhere.
 bool IsTagsFileStart(std::string_view start, bool whole);
 
-// The tags file's name for the source just opened, into run.TagPath.
-void MakeTagPath(RunState& run);
+// The tags file's name for the source just opened, into run.TagPath: one that reaches it from
+// the tags file's folder, and that an editor opens as it stands. False when it has none.
+bool MakeTagPath(RunState& run);
 
 // Creates the tags file and writes it whole, leaving it open for FinishRun; refused as the
 // report is, and over an existing file that is no tags file.

@@ -76,6 +76,14 @@ TestHost::~TestHost() {
 
 bool TestHost::CurrentFolder(NameText& folder) { return SystemHost().CurrentFolder(folder); }
 
+bool TestHost::RealFolder(std::string_view folder, NameText& real) {
+  return SystemHost().RealFolder(folder, real);
+}
+
+size_t TestHost::NameInUtf8(std::string_view name, char* out, size_t room) {
+  return SystemHost().NameInUtf8(name, out, room);
+}
+
 uint32_t TestHost::DescriptorRoom() {
   return std::min(SystemHost().DescriptorRoom(), DescriptorCap);
 }

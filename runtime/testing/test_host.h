@@ -148,6 +148,8 @@ struct TestHost final : Host {
   bool ExpandsWildcards() override { return Wildcards; }
   bool WindowsNames() override { return false; }
   bool CurrentFolder(NameText& folder) override;
+  bool RealFolder(std::string_view folder, NameText& real) override;
+  size_t NameInUtf8(std::string_view name, char* out, size_t room) override;
   MemoryFigures QueryMemory() override;
   // The real host's, or at most DescriptorCap.
   uint32_t DescriptorRoom() override;
