@@ -4,6 +4,9 @@
 // tag of a name by its binary search, with -i too. On a tree made here in the shape of Harbour's
 // sources, and on Debian's Free Pascal sources when they are installed.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -235,6 +238,89 @@ TEST_F(EditorsTest, VimAndReadtagsOnATreeLikeHarbours) {
     ASSERT_EQ(run.ExitCode, 0) << run.Out;
     CheckClients(box.Dir, box.Path(tags));
   }
+}
+
+// Runs the tool in Folder (a folder of Box, or the box itself) with TOLVARN_TAGS=Tags over
+// Sources; then vim jumps to each of Expected's names, which must land in the file the name's
+// value names (relative to the box) at line 1.
+void ExpectJumps(const Sandbox& box, const std::string& folder, const std::string& tags,
+                 const std::string& sources, const std::map<std::string, std::string>& expected,
+                 int exit = 0) {
+  const std::string where = folder.empty() ? box.Dir : box.Path(folder);
+  const std::string command = "cd '" + where + "' && TOLVARN_TAGS='" + tags + "' '" + ToolBinary() +
+                              "' " + sources + " > '" + box.Path("console") + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), exit) << ReadFile(box, "console");
+  const std::string tagsPath = tags[0] == '/' ? tags : where + "/" + tags;
+  std::vector<std::string> names;
+  for (const auto& [name, file] : expected) names.push_back(name);
+  const std::vector<std::string> answers = AskVim(box.Dir, tagsPath, names);
+  ASSERT_EQ(answers.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i] + " in " + tagsPath);
+    const std::vector<std::string> parts = Split(answers[i], '\t');
+    ASSERT_EQ(parts.size(), 5u) << answers[i];
+    char jumped[4096], wanted[4096];
+    const std::string at = parts[3].substr(0, parts[3].rfind(':'));
+    ASSERT_NE(::realpath(at.c_str(), jumped), nullptr) << "vim: " << parts[3] << " " << parts[4];
+    ASSERT_NE(::realpath(box.Path(expected.at(names[i])).c_str(), wanted), nullptr);
+    EXPECT_STREQ(jumped, wanted);
+    EXPECT_EQ(parts[3].substr(parts[3].rfind(':')), ":1");
+  }
+}
+
+// Names that only the system's resolution makes right: a tags file named through a link to a
+// folder, a source whose name goes up out of a link, the run in a folder reached through a
+// link, sources a thousand folders deep. Each name in the tags file opens its own source.
+TEST_F(EditorsTest, EveryFileOpensThroughLinksAndDeepFolders) {
+  Sandbox box;
+  MakeDirs(box, "x/y");
+  MakeDirs(box, "t");
+  WriteFile(box, "a.prg", "FUNCTION Alpha\r\n");
+  WriteFile(box, "d.prg", "FUNCTION NotDelta\r\n");  // what "sym/../d.prg" seems to name
+  WriteFile(box, "x/d.prg", "FUNCTION Delta\r\n");   // what it opens
+  ASSERT_EQ(::symlink("x/y", box.Path("sym").c_str()), 0);
+  ASSERT_EQ(::symlink("x/y", box.Path("lnk").c_str()), 0);
+  ExpectJumps(box, "", "lnk/tags", "a.prg", {{"Alpha", "a.prg"}});
+  ExpectJumps(box, "", "t/tags", "sym/../d.prg", {{"Delta", "x/d.prg"}});
+  // In a folder reached through a link, the tags file named by the link's way there.
+  MakeDirs(box, "real/src");
+  WriteFile(box, "real/src/b.prg", "FUNCTION Beta\r\n");
+  ASSERT_EQ(::symlink("real", box.Path("via").c_str()), 0);
+  ExpectJumps(box, "via/src", box.Path("via/tags"), "b.prg", {{"Beta", "real/src/b.prg"}});
+  ExpectJumps(box, "via/src", box.Path("via/src/../tags"), "b.prg", {{"Beta", "real/src/b.prg"}});
+  // 1,100 folders deep: the tags file at the top, and at the bottom.
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "d/";
+  MakeDirs(box, deep);
+  WriteFile(box, deep + "e.prg", "FUNCTION Epsilon\r\n");
+  ExpectJumps(box, "", "tags", deep + "e.prg a.prg", {{"Epsilon", deep + "e.prg"}, {"Alpha", "a.prg"}});
+  ExpectJumps(box, "", deep + "tags", deep + "e.prg a.prg",
+              {{"Epsilon", deep + "e.prg"}, {"Alpha", "a.prg"}});
+}
+
+// A source whose name vim would expand when it jumps (a command in backticks, a variable, a
+// pattern that another file matches) is skipped with its own console line: no tag of it is
+// written, and vim runs nothing; the sources beside it are tagged.
+TEST_F(EditorsTest, NoTagMakesVimRunOrExpandAnything) {
+  Sandbox box;
+  WriteFile(box, "`touch PWNED`.prg", "FUNCTION Innocent\r\n");
+  WriteFile(box, "$HOME.prg", "FUNCTION Home\r\n");
+  WriteFile(box, "a[1].prg", "FUNCTION Bracket\r\n");
+  WriteFile(box, "a1.prg", "FUNCTION Wrong\r\n");
+  WriteFile(box, "~x.prg", "FUNCTION Tilde\r\n");
+  WriteFile(box, "ok.prg", "FUNCTION Fine\r\n");
+  ExpectJumps(box, "", "tags", "'`touch PWNED`.prg' '$HOME.prg' 'a[1].prg' '~x.prg' ok.prg",
+              {{"Fine", "ok.prg"}, {"Tilde", "~x.prg"}}, 1);
+  const std::string console = ReadFile(box, "console");
+  for (const char* name : {"`touch PWNED`.prg", "$HOME.prg", "a[1].prg"})
+    EXPECT_NE(console.find(std::string("Could not open ") + name + "\r\n"), std::string::npos)
+        << name << " in " << console;
+  const std::string tags = ReadFile(box, "tags");
+  EXPECT_EQ(tags.find("Innocent"), std::string::npos);
+  EXPECT_EQ(tags.find("Home"), std::string::npos);
+  EXPECT_EQ(tags.find("Bracket"), std::string::npos);
+  EXPECT_NE(tags.find("Tilde\t./~x.prg\t1;\""), std::string::npos) << tags;
+  EXPECT_FALSE(Exists(box, "PWNED"));
 }
 
 // The tags file of a real tree, named by find as the README's recipe names it: the tool runs

@@ -231,8 +231,21 @@ TEST(TagsTest, WhatTheTagsFileReplaces) {
        "Tags file notes.txt is no tags file, not overwritten\r\n"},
       {"a line that is no tag", {"a.prg"}, "t", "a\tb\n",
        "Tags file t is no tags file, not overwritten\r\n"},
+      // Files whose first line looks like a tag's, two TABs in it, and that are none.
+      {"a source whose first line holds two TABs", {"a.prg"}, "x.prg",
+       "*\tOTHER.PRG\tby J. Smith\r\nFUNCTION X\r\n",
+       "Tags file x.prg is no tags file, not overwritten\r\n"},
+      {"a table of values", {"a.prg"}, "t.tsv", "name\tfile\tsize\nA\tB\tC\n",
+       "Tags file t.tsv is no tags file, not overwritten\r\n"},
+      {"a gzip file", {"a.prg"}, "t.gz", std::string("\x1f\x8b\x08\0\tab\tcd\n\0\0\x03", 13),
+       "Tags file t.gz is no tags file, not overwritten\r\n"},
+      {"a message catalogue", {"a.prg"}, "t.mo", std::string("\xde\x12\x04\x95\t\t\t\n\0\0\0", 11),
+       "Tags file t.mo is no tags file, not overwritten\r\n"},
+      {"a font", {"a.prg"}, "t.ttf", std::string("\0\x01\0\0\0\x0e\tOS/2\t1\n", 14),
+       "Tags file t.ttf is no tags file, not overwritten\r\n"},
       {"an older tags file", {"a.prg"}, "tags", old, ""},
       {"a tags file of ctags' own", {"a.prg"}, "tags", "Foo\ta.pas\t/^procedure Foo;$/;\"\tp\n", ""},
+      {"a tags file of the old format", {"a.prg"}, "tags", "Foo\ta.pas\t12\nBar\tb.c\t/^Bar/\n", ""},
       {"an empty file", {"a.prg"}, "tags", "", ""},
   };
   for (const Case& c : cases) {
