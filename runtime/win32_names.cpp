@@ -68,14 +68,29 @@ size_t DecodeName(std::string_view name, const CodePage& page, char16_t* wide, s
     return true;
   };
   for (size_t at = 0; at < name.size();) {
-    char16_t unit = 0;
-    if (!EscapeAt(name, at, unit)) {
+    if (name[at] != NameEscape) {
       ++at;
       continue;
     }
-    if (!flush(at) || length == room) return NoName;
-    wide[length++] = unit;
+    // Only the escape that EncodeName writes names a file: one for a unit that the code page
+    // cannot spell (or U+001F itself), never for NUL, which would end the name early, nor for
+    // one the page spells, which would be a second name of a file; a broken one names none.
+    // A surrogate pair is one character to the code page: its two escapes are judged together.
+    char16_t units[2] = {};
+    if (!EscapeAt(name, at, units[0]) || units[0] == 0 || !flush(at)) return NoName;
+    size_t count = 1;
     at += EscapeSize;
+    if (IsHighSurrogate(units[0]) && at < name.size() && EscapeAt(name, at, units[1]) &&
+        IsLowSurrogate(units[1])) {
+      count = 2;
+      at += EscapeSize;
+    }
+    char spelt[16];
+    if (units[0] != static_cast<char16_t>(NameEscape) &&
+        page.Spell(units, count, spelt, sizeof spelt) != 0)
+      return NoName;
+    if (room - length < count) return NoName;
+    for (size_t i = 0; i < count; ++i) wide[length++] = units[i];
     plain = at;
   }
   return flush(name.size()) ? length : NoName;

@@ -35,8 +35,10 @@ struct CodePage {
 size_t EncodeName(std::u16string_view wide, const CodePage& page, char* name, size_t room);
 
 // A name back in UTF-16, into Wide (at most Room units): the escapes as their code units, the
-// bytes between them through the code page. A 0x1F that four upper-case hex digits do not
-// follow is a byte of the name like any other. Returns the length, or NoName.
+// bytes between them through the code page. Only an escape that EncodeName would write names a
+// file: a 0x1F that four upper-case hex digits do not follow, an escape of NUL, and one of a
+// character the code page spells, are no name (as a control character is none on Windows).
+// Returns the length, or NoName.
 size_t DecodeName(std::string_view name, const CodePage& page, char16_t* wide, size_t room);
 
 // The name as it is shown: each escape as "?", the rest as it is. Shown needs room for

@@ -102,26 +102,30 @@ TEST(Win32NamesTest, EveryWideNameComesBackAsItself) {
   EXPECT_NE(Encoded(u"\u0142.prg"), Encoded(u"l.prg"));
 }
 
-// A name typed or listed by hand may hold the escape byte without an escape after it: it is
-// a byte like any other there, and shows as it is.
-TEST(Win32NamesTest, OnlyAWholeEscapeIsOne) {
+// Only the escape EncodeName writes names a file: a list entry that holds the escape byte in any
+// other way names none, and fails to open, as a control character does in a Windows name.
+TEST(Win32NamesTest, OnlyTheEscapesOfTheEncodingAreNames) {
   struct Case {
     const char* What;
     std::string Name;
-    std::u16string Wide;
+    const CodePage* With = &Page;
   };
   const Case cases[] = {
-      {"a letter after it", "\x1F" "01G2", u"\x1F" "01G2"},
-      {"lower-case digits", "\x1F" "00da", u"\x1F" "00da"},
-      {"too few digits at the end", "a\x1F" "014", u"a\x1F" "014"},
-      {"a whole one after a broken one", "\x1F\x1F" "0142", u"\x1F\u0142"},
+      {"a letter after it", "\x1F" "01G2"},
+      {"lower-case digits", "\x1F" "00da"},
+      {"too few digits at the end", "a\x1F" "014"},
+      {"a broken one before a whole one", "\x1F\x1F" "0142"},
+      {"NUL, which would end the name before the rest", "a.prg\x1F" "0000anything.prg"},
+      {"a letter the page spells", "\x1F" "0041.prg"},
+      {"a letter of the page beyond ASCII", "\x1F" "00E9.prg"},
+      {"a pair the page spells", "\x1F" "D83D\x1F" "DE00.prg", &PageWithPairs},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    EXPECT_EQ(Decoded(c.Name), c.Wide);
-  }
+  for (const Case& c : cases) EXPECT_EQ(Decoded(c.Name, *c.With), u"(no name)") << c.What;
+  // What EncodeName writes: U+001F itself, units the page lacks, each half of a pair it lacks.
+  EXPECT_EQ(Decoded("\x1F" "001F"), u"\x1F");
+  EXPECT_EQ(Decoded("\x1F" "D83D\x1F" "DE00"), u"\xD83D\xDE00");
+  EXPECT_EQ(Decoded("\x1F" "DC00"), u"\xDC00");
   EXPECT_EQ(Shown("\x1F" "01G2"), "\x1F" "01G2");
-  EXPECT_EQ(Shown("\x1F\x1F" "0142"), "\x1F?");
 }
 
 TEST(Win32NamesTest, WhatIsNoName) {

@@ -135,6 +135,8 @@ void WriteTags(RunState& run) {
   Runtime& rt = run.Rt;
   OpenOutput(run, run.TagsName, TagsKind);
   TextFile& tags = run.ReportFile;
+  // Windows' names are written in UTF-8, which the file says for editors to read them so.
+  if (run.TagNames.Windows) WriteText(rt, tags, "!_TAG_FILE_ENCODING\tutf-8\t//\n");
   WriteText(rt, tags, PseudoTags);
   EndWrite(rt, tags);
   CheckResult(rt, CheckSite::TagsPseudoTags);

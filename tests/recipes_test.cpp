@@ -311,7 +311,11 @@ void ExpectTagsRun(const Sandbox& box, const RunResult& run, const std::string& 
   EXPECT_EQ(MaskCapacity(run.Out), ConsoleOf(listed, true));
   EXPECT_TRUE(ReportsIn(box).empty());
   std::string tags = ReadFile(box, "tags");
-  EXPECT_EQ(tags.compare(0, 20, "!_TAG_FILE_FORMAT\t2\t"), 0) << Shown(tags);
+  // The Windows build's names are in UTF-8, which its first pseudo-tag says.
+  if (ToolIsWindows()) {
+    EXPECT_EQ(tags.rfind("!_TAG_FILE_ENCODING\tutf-8\t//\n", 0), 0u);
+  }
+  EXPECT_NE(tags.find("!_TAG_FILE_FORMAT\t2\t"), std::string::npos) << Shown(tags);
   while (tags.compare(0, 6, "!_TAG_") == 0) tags.erase(0, tags.find('\n') + 1);
   EXPECT_EQ(tags, TagLinesOf(listed));
 }

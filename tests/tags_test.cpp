@@ -75,7 +75,9 @@ std::vector<std::string> TagLines(const std::string& prg, const std::string& pas
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
-  std::string text = PseudoTags;
+  // The Windows build writes its names in UTF-8, and says so first.
+  std::string text = ToolIsWindows() ? "!_TAG_FILE_ENCODING\tutf-8\t//\n" : "";
+  text += PseudoTags;
   for (const std::string& line : lines) text += line;
   return text;
 }

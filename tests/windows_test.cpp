@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -152,6 +155,94 @@ TEST(WindowsTest, EveryNameOpensAsItself) {
                             : ReportOf({ReportLine("Second", "?.prg", 2, 'P'),
                                         ReportLine("Stroke", "?.prg", 1, 'F')}));
     }
+  }
+}
+
+// A list entry that holds the escape byte other than as the tool writes it names no file: not
+// the file its name stops at before NUL, nor one the code page spells, nor one it breaks.
+TEST(WindowsTest, OnlyTheToolsOwnEscapesNameFiles) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
+  Sandbox box;
+  WriteFile(box, "a.prg", DosText({"FUNCTION Alpha"}));
+  WriteFile(box, "AB.prg", DosText({"FUNCTION Beta"}));
+  for (const std::string& entry : {std::string("a.prg\x1F" "0000anything.prg"),
+                                   std::string("A\x1F" "0042.prg"), std::string("a\x1F" "00.prg")}) {
+    SCOPED_TRACE(Shown(entry));
+    WriteFile(box, "L.LST", entry + "\r\n");
+    char shown[64];
+    size_t n = 0;
+    for (size_t i = 0; i < entry.size(); ++i) {
+      const bool escape = entry[i] == '\x1F' && i + 4 < entry.size() &&
+                          std::isxdigit(static_cast<unsigned char>(entry[i + 1])) &&
+                          std::isxdigit(static_cast<unsigned char>(entry[i + 4]));
+      shown[n++] = escape ? '?' : entry[i];
+      if (escape) i += 4;
+    }
+    ExpectRun(RunTool(box, WithArgs({"@L.LST"})),
+              Head() + Aborted(std::string(shown, n)), 1);
+  }
+}
+
+// A file by its whole name on this host's side, or "(none)".
+std::string ReadWhole(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "(none)";
+  std::string bytes;
+  char block[4096];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, n);
+  std::fclose(file);
+  return bytes;
+}
+
+// The tags file in every form of name Windows takes, on another drive too: each name it gives
+// a source opens that source from the tags file's folder, and a name outside the code page is
+// written in UTF-8, as the file says.
+TEST(WindowsTest, TagsFileNamesOpenFromItsFolderInEveryForm) {
+  if (!ToolIsWindows()) GTEST_SKIP() << WindowsOnly;
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) GTEST_SKIP() << "the C: drive of wine is found through WINEPREFIX";
+  const std::string stroke = "\xC5\x82";  // U+0142 in UTF-8, which code page 437 lacks
+  Sandbox box;
+  MakeDir(box, "out");
+  WriteFile(box, "a.prg", DosText({"FUNCTION Alpha"}));
+  WriteFile(box, stroke + ".prg", DosText({"FUNCTION Stroke"}));
+  std::string windowsBox = box.Dir;  // as wine's Z: drive names it
+  std::replace(windowsBox.begin(), windowsBox.end(), '/', '\\');
+  const std::string onC = "tolvarn-tags-" + std::to_string(::getpid());
+  struct Case {
+    std::string Tags;     // TOLVARN_TAGS
+    std::string Written;  // where the file is, on this host's side
+    std::string Folder;   // its folder there
+  };
+  const Case cases[] = {
+      {"C:\\" + onC, std::string(prefix) + "/drive_c/" + onC, std::string(prefix) + "/drive_c"},
+      {"Z:out\\tags1", box.Path("out/tags1"), box.Path("out")},
+      {"\\\\?\\Z:" + windowsBox + "\\out\\tags2", box.Path("out/tags2"), box.Path("out")},
+      {windowsBox + "\\out\\tags3", box.Path("out/tags3"), box.Path("out")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tags);
+    const RunResult run =
+        RunTool(box, WithArgs({"a.prg", stroke + ".prg"}).WithEnvironment("TOLVARN_TAGS=" + c.Tags));
+    EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out);
+    const std::string tags = ReadWhole(c.Written);
+    std::remove(c.Written.c_str());
+    EXPECT_EQ(tags.rfind("!_TAG_FILE_ENCODING\tutf-8\t//\n", 0), 0u) << Shown(tags);
+    int named = 0;
+    for (size_t at = 0, end; (end = tags.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = tags.substr(at, end - at);
+      if (line.rfind("!_TAG_", 0) == 0) continue;
+      const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+      std::string file = line.substr(a + 1, b - a - 1);
+      // On this host's side: the Z: drive is the root, backslashes are slashes.
+      if (file.rfind("Z:\\", 0) == 0) file = file.substr(2);
+      std::replace(file.begin(), file.end(), '\\', '/');
+      const std::string path = file[0] == '/' ? file : c.Folder + "/" + file;
+      const std::string wanted = line.substr(0, a) == "Alpha" ? "a.prg" : stroke + ".prg";
+      EXPECT_EQ(ReadWhole(path), ReadFile(box, wanted)) << line;
+      ++named;
+    }
+    EXPECT_EQ(named, 2) << Shown(tags);
   }
 }
 
