@@ -37,8 +37,8 @@ inline constexpr std::string_view Usage[] = {
     "  TOLVARN_REPORT=FILE       the report's name",
     "  TOLVARN_TAGS=FILE         a tags file for editors in place of the report",
     "  TOLVARN_WORKERS=N         at most N threads (1: the run's own alone)",
-    "Exit status: 0 done, 1 stopped after a message, 255 a keyboard break,",
-    "any other: the number of the failure line.",
+    "Exit status: 0 done, 1 stopped after a message, 255 a keyboard break (143 SIGTERM,",
+    "129 SIGHUP), any other: the number of the failure line.",
 };
 inline constexpr std::string_view Version = "tolvarn 1.2";
 }  // namespace ConsoleText
