@@ -22,8 +22,12 @@ int main(int argc, char** argv) {
   // TOLVARN_REPORT=FILE: the report goes to FILE instead of the name made from the first
   // source; unset or empty, it is named after the first source.
   if (const char* report = EnvironmentName("TOLVARN_REPORT"))
-    run.ReportSetting = CutTo<MaxNameLength>(report);
-  // TOLVARN_TAGS=FILE: a tags file FILE in place of the report.
-  if (const char* tags = EnvironmentName("TOLVARN_TAGS")) run.TagsName = CutTo<MaxNameLength>(tags);
+    run.Settings.Report = CutTo<MaxNameLength>(report);
+  // TOLVARN_TAGS=FILE, TOLVARN_ETAGS=FILE: a tags file for vi, a TAGS file for Emacs (or both)
+  // in place of the report.
+  if (const char* tags = EnvironmentName("TOLVARN_TAGS"))
+    run.Settings.Tags = CutTo<MaxNameLength>(tags);
+  if (const char* etags = EnvironmentName("TOLVARN_ETAGS"))
+    run.Settings.Etags = CutTo<MaxNameLength>(etags);
   RunDriver(run, SystemHost(), CommandArguments(argc, argv));
 }

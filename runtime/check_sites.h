@@ -36,6 +36,7 @@ enum class CheckSite : uint8_t {
   TagsLines,
   OutputSync,
   OutputInPlace,
+  EtagsSections,
 };
 
 // Where a run stopped on a failure, as its failure line prints it.
@@ -83,6 +84,7 @@ inline constexpr CheckSiteEntry CheckSites[] = {
     {CheckSite::OutputSync, {0x54A4, 0x0070}, "the output made durable before it is put in place"},
     {CheckSite::OutputInPlace, {0x54A4, 0x0071},
      "the output put in the place of the file it replaces"},
+    {CheckSite::EtagsSections, {0xE7A6, 0x0040}, "a section of the TAGS file"},
 };
 
 inline constexpr FailureLocation LocationOf(CheckSite site) {

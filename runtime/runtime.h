@@ -22,9 +22,10 @@ struct Runtime {
   // Called first when the run stops, to end what the run has started beside it.
   void (*BeforeStop)(void* context) = nullptr;
   void* BeforeStopContext = nullptr;
-  // An output's replacement being written: a stop before it is put in place removes it, and
+  // The outputs' replacements being written: a stop before one is put in place removes it, and
   // leaves the old file as it was.
-  Replacement* DiscardAtStop = nullptr;
+  static constexpr int MaxReplacements = 4;
+  Replacement* DiscardAtStop[MaxReplacements] = {};
   TextFile StandardInput;
   TextFile StandardOutput;
 };
@@ -79,6 +80,10 @@ inline void RecordFailure(Runtime& rt, FailureNumber failure) {
 // look after every transfer, other callers after their own calls that may wait.
 void NoticeBreak(Runtime& rt);
 
+
+// A replacement that a stop removes, until it is put in place (or discarded) and let go.
+void DiscardAtStop(Runtime& rt, Replacement& file);
+void KeepAtStop(Runtime& rt, Replacement& file);
 
 // Ends the run with Status, without a message.
 [[noreturn]] void StopProgram(Runtime& rt, int status);

@@ -14,10 +14,11 @@ namespace {
     before(rt.BeforeStopContext);
   }
   // An output not yet whole goes, and the file it was to replace stays as it was.
-  if (rt.DiscardAtStop != nullptr) {
-    Replacement* unfinished = rt.DiscardAtStop;
-    rt.DiscardAtStop = nullptr;
-    rt.Platform->DiscardReplacement(*unfinished);
+  for (Replacement*& unfinished : rt.DiscardAtStop) {
+    if (unfinished == nullptr) continue;
+    Replacement* file = unfinished;
+    unfinished = nullptr;
+    rt.Platform->DiscardReplacement(*file);
   }
   // Only the standard streams are written out; a file still open loses what it buffers.
   if (rt.StandardInput.Mode != FileMode::Closed) CloseFile(rt, rt.StandardInput);
@@ -40,6 +41,20 @@ void PutHex(char* out, uint16_t value) {
 }
 
 }  // namespace
+
+void DiscardAtStop(Runtime& rt, Replacement& file) {
+  for (Replacement*& slot : rt.DiscardAtStop) {
+    if (slot == nullptr) {
+      slot = &file;
+      return;
+    }
+  }
+}
+
+void KeepAtStop(Runtime& rt, Replacement& file) {
+  for (Replacement*& slot : rt.DiscardAtStop)
+    if (slot == &file) slot = nullptr;
+}
 
 void StopProgram(Runtime& rt, int status) {
   if (status == StatusDone) StopAfterWholeRun(rt, status);

@@ -7,6 +7,7 @@
 #endif
 
 #include "runtime/runtime.h"
+#include "textutil/decimal.h"
 
 namespace {
 
@@ -555,16 +556,12 @@ void WriteChar(Runtime& rt, TextFile& file, char ch, int16_t width) {
 
 void WriteNumber(Runtime& rt, TextFile& file, int64_t value, int16_t width) {
   if (!BeginItem(rt, file)) return;
-  char digits[24];
-  int n = 0;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[sizeof digits - 1 - n++] = '-';
-  PutSpaces(rt, file, width - n);
-  Put(rt, file, digits + sizeof digits - n, static_cast<size_t>(n));
+  char digits[1 + MaxDecimalDigits];
+  size_t n = 0;
+  if (value < 0) digits[n++] = '-';
+  n += PutDecimal(digits + n, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+  PutSpaces(rt, file, width - static_cast<int>(n));
+  Put(rt, file, digits, n);
 }
 
 void EndLine(Runtime& rt, TextFile& file) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scanner/capacity.h"
+#include "scanner/outputs.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ unsigned char* TakeSlot(RunState& run, uint32_t& slot) {
 // for it, in a run that writes one), whole, in a slot of its own.
 void KeepSourceRecord(RunState& run) {
   unsigned char* memory = TakeSlot(run, run.SourceSlot);
-  const std::string_view display = run.Tags ? run.TagPath.View() : run.DisplayName.View();
+  const std::string_view display = ListNameOfSource(run);
   const char* far = nullptr;
   if (display.size() > SourceRecord::InlineChars) {
     far = AddName(run.List, run.Heap, display);
@@ -25,7 +26,7 @@ void KeepSourceRecord(RunState& run) {
   }
   const SourceRecord record = MakeSourceRecord(display, far);
   std::memcpy(memory, &record, sizeof record);
-  const size_t width = NameWidth(display, !run.Rt.Platform->WindowsNames());
+  const size_t width = NameWidth(display, run.List.Utf8Widths);
   if (width > run.List.WidestFileName) run.List.WidestFileName = width;
 }
 
@@ -38,6 +39,13 @@ void KeepSourceIdentity(RunState& run) {
 
 void KeepDeclaration(RunState& run, const Declaration& decl) {
   if (run.DropDeclarations) return;
+  // An output by source takes the tag into its section now; only an output by name needs the
+  // list.
+  if (run.Outputs.Heads) AddToSections(run, decl);
+  if (run.Outputs.ByName == nullptr) {
+    ++run.FoundCount;
+    return;
+  }
   // The source's display name is kept once, at its first declaration.
   if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
   Declaration kept = decl;
@@ -45,7 +53,7 @@ void KeepDeclaration(RunState& run, const Declaration& decl) {
     const char* copy =
         AddName(run.List, run.Heap, std::string_view(FarTextOf(decl), FarTextSize(decl)));
     if (copy == nullptr) StopOutOfMemory(run);
-    MoveFarText(kept, copy);
+    KeepFarText(kept, copy);
   }
   uint32_t slot = 0;
   unsigned char* memory = TakeSlot(run, slot);
@@ -61,8 +69,8 @@ void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count,
   // The counts as they stood at the first line, where the source's record may stop the run.
   run.FileLines = base + LineOf(records[0]);
   run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
-  if (run.SourceSlot == NoSourceSlot) KeepSourceRecord(run);
-  bool far = false;
+  if (run.SourceSlot == NoSourceSlot && run.Outputs.ByName != nullptr) KeepSourceRecord(run);
+  bool far = run.Outputs.Heads || run.Outputs.ByName == nullptr;
   for (uint32_t i = 0; i < count && !far; ++i) far = IsFar(records[i]);
   uint32_t first = 0;
   unsigned char* slots = far ? nullptr : AddSlotsInRow(run.List, count, first);

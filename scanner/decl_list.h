@@ -102,8 +102,10 @@ struct DeclList {
   // is the last, since a slot's number must tell its block.
   bool LastBlockTaken = false;
   uint64_t EntryCount = 0;
-  // The widest name among the sources' records (NameWidth): the file column's width.
+  // The widest name among the sources' records (NameWidth): the file column's width; a name's
+  // width is its characters where names may be UTF-8 (not on Windows), else its bytes.
   size_t WidestFileName = 0;
+  bool Utf8Widths = true;
   // How names are folded for the order: the report's code page 437, or the tags file's ASCII.
   const FoldTable* Fold = &FoldedCodes;
 };

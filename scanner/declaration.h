@@ -3,8 +3,8 @@
 // field is bytes, so that it needs no alignment and a slot of the list holds exactly one; a
 // field added here is read where it is used, and nothing in between changes.
 //
-// A name of up to 20 characters is held in the declaration itself. A longer one, and a tag's
-// class, are far text: the declaration holds their address and lengths, and whoever keeps the
+// A name of up to 20 characters is held in the declaration itself. A longer one, a tag's class,
+// and the head of a tag's line where an output wants it, are far text: the declaration holds their address and lengths, and whoever keeps the
 // declaration (a reader's chunk, the list) copies the text into its own memory and points the
 // declaration there.
 #pragma once
@@ -70,29 +70,55 @@ inline const char* FarTextOf(const Declaration& decl) {
   std::memcpy(&text, decl.Name.Chars, sizeof text);
   return text;
 }
+// The far text's parts: the name, a tag's class, and, where an output wants it, the head of the
+// tag's line (from its start through the name).
+enum FarPart : int { FarNamePart = 0, FarClassPart = 1, FarHeadPart = 2 };
+inline const unsigned char* FarFields(const Declaration& decl) {
+  return reinterpret_cast<const unsigned char*>(decl.Name.Chars) + sizeof(const char*);
+}
 inline size_t FarLength(const Declaration& decl, int which) {
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(decl.Name.Chars) +
-                            sizeof(const char*) + 2 * which;
+  const unsigned char* at = FarFields(decl) + 2 * which;
   return at[0] | size_t{at[1]} << 8;
 }
+// What the list keeps of a far declaration: its name and class.
 inline size_t FarTextSize(const Declaration& decl) {
-  return IsFar(decl) ? FarLength(decl, 0) + FarLength(decl, 1) : 0;
+  return IsFar(decl) ? FarLength(decl, FarNamePart) + FarLength(decl, FarClassPart) : 0;
+}
+// What a reader hands over with it: the head of its line too.
+inline size_t FarCarriedSize(const Declaration& decl) {
+  return IsFar(decl) ? FarTextSize(decl) + FarLength(decl, FarHeadPart) : 0;
+}
+// Where the tag's line starts in its source, carried with the head: 48 bits.
+inline uint64_t FarLineStart(const Declaration& decl) {
+  const unsigned char* at = FarFields(decl) + 6;
+  uint64_t offset = 0;
+  for (int i = 5; i >= 0; --i) offset = offset << 8 | at[i];
+  return offset;
 }
 
-// Makes the name and class far text at Text, which holds them one after the other.
-inline void SetFarText(Declaration& decl, const char* text, size_t name, size_t klass) {
-  static_assert(sizeof(const char*) + 4 <= DeclName::Capacity);
+// Makes the name, class and head far text at Text, which holds them one after the other, with
+// the offset of the head's line.
+inline void SetFarText(Declaration& decl, const char* text, size_t name, size_t klass,
+                       size_t head = 0, uint64_t lineStart = 0) {
+  static_assert(sizeof(const char*) + 12 <= DeclName::Capacity);
   decl.Name.Length = FarName;
   std::memcpy(decl.Name.Chars, &text, sizeof text);
   unsigned char* at = reinterpret_cast<unsigned char*>(decl.Name.Chars) + sizeof text;
-  at[0] = static_cast<unsigned char>(name);
-  at[1] = static_cast<unsigned char>(name >> 8);
-  at[2] = static_cast<unsigned char>(klass);
-  at[3] = static_cast<unsigned char>(klass >> 8);
+  const size_t lengths[3] = {name, klass, head};
+  for (size_t length : lengths) {
+    *at++ = static_cast<unsigned char>(length);
+    *at++ = static_cast<unsigned char>(length >> 8);
+  }
+  for (int i = 0; i < 6; ++i, lineStart >>= 8) *at++ = static_cast<unsigned char>(lineStart);
 }
-// Points a far declaration at a copy of its text.
+// Points a far declaration at a copy of its text, head included.
 inline void MoveFarText(Declaration& decl, const char* copy) {
-  SetFarText(decl, copy, FarLength(decl, 0), FarLength(decl, 1));
+  SetFarText(decl, copy, FarLength(decl, FarNamePart), FarLength(decl, FarClassPart),
+             FarLength(decl, FarHeadPart), FarLineStart(decl));
+}
+// Points it at a copy of its name and class alone, as the list keeps it.
+inline void KeepFarText(Declaration& decl, const char* copy) {
+  SetFarText(decl, copy, FarLength(decl, FarNamePart), FarLength(decl, FarClassPart));
 }
 
 inline std::string_view NameOf(const Declaration& decl) {
@@ -103,4 +129,9 @@ inline std::string_view NameOf(const Declaration& decl) {
 inline std::string_view ClassOf(const Declaration& decl) {
   if (!IsFar(decl)) return {};
   return std::string_view(FarTextOf(decl) + FarLength(decl, 0), FarLength(decl, 1));
+}
+// The head of a tag's line, where it was carried; empty where not.
+inline std::string_view HeadOf(const Declaration& decl) {
+  if (!IsFar(decl)) return {};
+  return std::string_view(FarTextOf(decl) + FarTextSize(decl), FarLength(decl, FarHeadPart));
 }

@@ -6,30 +6,30 @@ namespace {
 
 // The output opened already is closed and, when it was a replacement, removed: nothing has been
 // written into it, and a failure of the close could only have lost what it never held.
-void CloseUnwritten(RunState& run) {
-  if (run.ReportFile.Mode != FileMode::Closed) {
-    CloseFile(run.Rt, run.ReportFile);
+void CloseUnwritten(RunState& run, Output& output) {
+  if (output.File.Mode != FileMode::Closed) {
+    CloseFile(run.Rt, output.File);
     TakeResult(run.Rt);
   }
-  if (run.OutputReplaces) {
-    run.Rt.DiscardAtStop = nullptr;
-    run.OutputReplaces = false;
-    run.Rt.Platform->DiscardReplacement(run.Output);
+  if (output.Replaces) {
+    KeepAtStop(run.Rt, output.Replace);
+    output.Replaces = false;
+    run.Rt.Platform->DiscardReplacement(output.Replace);
   }
+  output.Open = false;
 }
 
-[[noreturn]] void Refuse(RunState& run, std::string_view name, const OutputKind& kind,
-                         std::string_view why) {
-  CloseUnwritten(run);
+[[noreturn]] void Refuse(RunState& run, Output& output, std::string_view why) {
+  CloseUnwritten(run, output);
   char shown[ReportNameText::Capacity];
-  PrintLine(run, kind.Label, run.Rt.Platform->ShownName(name, shown), why);
+  PrintLine(run, output.Format->Label, run.Rt.Platform->ShownName(output.Name, shown), why);
   PrintLine(run, ConsoleText::Aborted);
   StopProgram(run.Rt, StatusRefused);
 }
 
-[[noreturn]] void CouldNotCreate(RunState& run, std::string_view name) {
-  CloseUnwritten(run);
-  StopCouldNotOpen(run, name);
+[[noreturn]] void CouldNotCreate(RunState& run, Output& output) {
+  CloseUnwritten(run, output);
+  StopCouldNotOpen(run, output.Name);
 }
 
 // Why File may not be the output: it is one of the files the run read, or the console's file,
@@ -44,29 +44,27 @@ std::string_view RefusalOf(RunState& run, const FileIdentity& file) {
   return {};
 }
 
-void RefuseIfRead(RunState& run, std::string_view name, const OutputKind& kind,
-                  const FileIdentity& file) {
+void RefuseIfRead(RunState& run, Output& output, const FileIdentity& file) {
   const std::string_view why = RefusalOf(run, file);
-  if (!why.empty()) Refuse(run, name, kind, why);
+  if (!why.empty()) Refuse(run, output, why);
 }
 
-// Whether the file of Name, which is File, is one of the output's kind, told from its start. One
-// that cannot be read, or that is another file by now, is none the run may replace.
-bool IsOfKind(RunState& run, std::string_view name, const FileIdentity& file,
-              const OutputKind& kind) {
+// Whether the file of the output's name, which is File, is one of its kind, told from its start.
+// One that cannot be read, or that is another file by now, is none the run may replace.
+bool IsOfKind(RunState& run, Output& output, const FileIdentity& file) {
   Host& host = *run.Rt.Platform;
   int handle = -1;
-  if (host.OpenRead(name, handle) != 0) return false;
+  if (host.OpenRead(output.Name, handle) != 0) return false;
   FileIdentity opened;
   // The output's own buffer holds the start: nothing has been written into it yet.
-  static_assert(sizeof run.ReportFile.Buffer >= OutputKind::LookedAt);
-  char* start = reinterpret_cast<char*>(run.ReportFile.Buffer);
+  static_assert(sizeof output.File.Buffer >= KindLookedAt);
+  char* start = reinterpret_cast<char*>(output.File.Buffer);
   size_t got = 0;
   const bool same = host.IdentifyHandle(handle, opened) && SameFile(opened, file);
-  const bool read = same && host.ReadAt(handle, 0, start, OutputKind::LookedAt, got) == 0;
+  const bool read = same && host.ReadAt(handle, 0, start, KindLookedAt, got) == 0;
   host.Close(handle);
   NoticeBreak(run.Rt);
-  return read && kind.IsOfKind(std::string_view(start, got), got < OutputKind::LookedAt);
+  return read && output.Format->IsOfKind(std::string_view(start, got), got < KindLookedAt);
 }
 
 // What PutReplacement asks of the file it is about to replace: that it is none the run read,
@@ -85,87 +83,92 @@ bool MayReplace(void* context, const FileIdentity& file) {
 // An output that is no ordinary file (a FIFO, a device, a pipe or socket given by name) is
 // written to directly: it has no old bytes to keep, and a reader on its other side reads it as
 // it comes.
-void OpenDirect(RunState& run, std::string_view name, const OutputKind& kind) {
+void OpenDirect(RunState& run, Output& output) {
   Runtime& rt = run.Rt;
   Host& host = *rt.Platform;
   // The open of a FIFO waits for its reader, once the console shows all that comes before.
-  OpenForWriting(rt, run.ReportFile, name);
-  if (TakeResult(rt) != 0) CouldNotCreate(run, name);
-  const int handle = run.ReportFile.Handle;
+  OpenForWriting(rt, output.File, output.Name);
+  if (TakeResult(rt) != 0) CouldNotCreate(run, output);
+  const int handle = output.File.Handle;
   FileIdentity file;
-  if (host.IdentifyHandle(handle, file)) RefuseIfRead(run, name, kind, file);
+  if (host.IdentifyHandle(handle, file)) RefuseIfRead(run, output, file);
   // A pipe that this process reads as well: the output would come back to it alone, which
   // never reads it, and would wait there for ever once it filled the pipe.
-  if (host.ReadInThisProcess(handle)) CouldNotCreate(run, name);
+  if (host.ReadInThisProcess(handle)) CouldNotCreate(run, output);
 }
 
 }  // namespace
 
-void OpenOutput(RunState& run, std::string_view name, const OutputKind& kind) {
+void OpenOutput(RunState& run, Output& output) {
   Runtime& rt = run.Rt;
   Host& host = *rt.Platform;
-  run.OutputName = name;
-  run.OutputKindOf = &kind;
+  const std::string_view name = output.Name;
+  const OutputFormat& format = *output.Format;
   // Decided now, against every file the run read: a source may have come to bear the output's
   // name only while the run went on. First by the name, before anything is opened, so that a
   // FIFO the run read is never opened for writing and waited on.
   FileIdentity named;
   const bool known = host.IdentifyName(name, named);
-  if (known) RefuseIfRead(run, name, kind, named);
+  if (known) RefuseIfRead(run, output, named);
   // A file of another kind is never replaced: told before anything is made beside it.
-  const bool ofKind = kind.IsOfKind == nullptr || !known || !host.IsRegularName(name) ||
-                      IsOfKind(run, name, named, kind);
-  if (!ofKind) Refuse(run, name, kind, kind.NotOfKind);
+  const bool ofKind = format.IsOfKind == nullptr || !known || !host.IsRegularName(name) ||
+                      IsOfKind(run, output, named);
+  if (!ofKind) Refuse(run, output, format.NotOfKind);
   WriteOutConsole(rt);
   CheckResult(rt, CheckSite::ConsoleBeforeOutput);
   NoticeBreak(rt);  // nothing is made after a break
-  const FailureNumber failure = host.CreateReplacement(name, run.Output);
-  if (failure == 0 && !run.Output.Direct) {
-    run.OutputReplaces = true;
-    rt.DiscardAtStop = &run.Output;
+  const FailureNumber failure = host.CreateReplacement(name, output.Replace);
+  if (failure == 0 && !output.Replace.Direct) {
+    output.Replaces = true;
+    DiscardAtStop(rt, output.Replace);
   }
   NoticeBreak(rt);
-  if (failure != 0) CouldNotCreate(run, name);
-  if (run.Output.Direct) {
-    OpenDirect(run, name, kind);
+  if (failure != 0) CouldNotCreate(run, output);
+  if (output.Replace.Direct) {
+    OpenDirect(run, output);
   } else {
     // Then on the file there now, which the name may have come to mean only since.
-    if (run.Output.Existed) {
-      RefuseIfRead(run, name, kind, run.Output.Current);
-      if (kind.IsOfKind != nullptr && !(known && SameFile(run.Output.Current, named)) &&
-          !IsOfKind(run, name, run.Output.Current, kind))
-        Refuse(run, name, kind, kind.NotOfKind);
+    if (output.Replace.Existed) {
+      RefuseIfRead(run, output, output.Replace.Current);
+      if (format.IsOfKind != nullptr && !(known && SameFile(output.Replace.Current, named)) &&
+          !IsOfKind(run, output, output.Replace.Current))
+        Refuse(run, output, format.NotOfKind);
     }
-    BindForWriting(rt, run.ReportFile, run.Output.Handle);
+    BindForWriting(rt, output.File, output.Replace.Handle);
   }
-  run.ReportCreated = true;
+  output.Open = true;
 }
 
-void FinishOutput(RunState& run) {
+void FinishOutput(RunState& run, Output& output) {
   Runtime& rt = run.Rt;
-  if (!run.OutputReplaces) {
-    EndWrittenFile(rt, run.ReportFile);
+  output.Open = false;
+  if (!output.Replaces) {
+    EndWrittenFile(rt, output.File);
     CheckResult(rt, CheckSite::OutputEnd);
-    CloseFile(rt, run.ReportFile);
+    CloseFile(rt, output.File);
     CheckResult(rt, CheckSite::OutputClose);
-    run.ReportCreated = false;
     return;
   }
   // Whole, durable and closed before it takes the old file's place: a power cut then finds the
   // old file or the whole new one under the name.
-  WriteOutFile(rt, run.ReportFile);
+  WriteOutFile(rt, output.File);
   CheckResult(rt, CheckSite::OutputEnd);
-  RecordFailure(rt, rt.Platform->SyncFile(run.ReportFile.Handle));
+  RecordFailure(rt, rt.Platform->SyncFile(output.File.Handle));
   CheckResult(rt, CheckSite::OutputSync);
-  CloseFile(rt, run.ReportFile);
+  CloseFile(rt, output.File);
   CheckResult(rt, CheckSite::OutputClose);
-  run.ReportCreated = false;
   NoticeBreak(rt);  // a break before the old file is replaced leaves it as it was
   ReplaceCheck check{&run, {}};
   bool refused = false;
-  RecordFailure(rt, rt.Platform->PutReplacement(run.Output, MayReplace, &check, refused));
+  RecordFailure(rt, rt.Platform->PutReplacement(output.Replace, MayReplace, &check, refused));
   CheckResult(rt, CheckSite::OutputInPlace);
-  if (refused) Refuse(run, run.OutputName, *run.OutputKindOf, check.Why);
-  rt.DiscardAtStop = nullptr;
-  run.OutputReplaces = false;
+  if (refused) Refuse(run, output, check.Why);
+  KeepAtStop(rt, output.Replace);
+  output.Replaces = false;
+}
+
+void CloseUnfinished(RunState& run, Output& output) {
+  if (output.File.Mode == FileMode::Closed) return;
+  CloseFile(run.Rt, output.File);
+  CheckResult(run.Rt, CheckSite::OutputClose);
 }

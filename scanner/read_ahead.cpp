@@ -108,7 +108,7 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
   bool quit = false;
   bool streaming = false;
   const ScanEnd end = ScanLines(
-      rt, file, RulesFor(ahead.Tags, order.Name), reader.Parsed, lines, unused,
+      rt, file, RulesFor(ahead.Tags, ahead.Heads, order.Name), reader.Parsed, lines, unused,
       [&](const Declaration& decl) {
         if (chunk == nullptr) {
           Hold hold(ahead.Lock);
@@ -271,6 +271,7 @@ bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits)
   ahead.Platform = &host;
   ahead.RunTakesUnbegunHead = limits.RunTakesUnbegunHead;
   ahead.Tags = limits.Tags;
+  ahead.Heads = limits.Heads;
   const uint32_t chunks = limits.Chunks < ReadAhead::MaxChunks ? limits.Chunks : ReadAhead::MaxChunks;
   {
     Hold hold(ahead.Lock);

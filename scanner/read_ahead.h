@@ -50,7 +50,7 @@ inline const Declaration& RecordOf(const DeclChunk& chunk, uint32_t i) {
 }
 // Puts a declaration, its far text too, into the chunk; false when it has no room left.
 inline bool AddRecord(DeclChunk& chunk, const Declaration& decl) {
-  const size_t text = FarTextSize(decl);
+  const size_t text = FarCarriedSize(decl);
   if ((chunk.Count + 1) * sizeof(Declaration) + text > chunk.TextAt) return false;
   Declaration& record = reinterpret_cast<Declaration*>(chunk.Bytes)[chunk.Count++];
   record = decl;
@@ -154,7 +154,8 @@ struct ReadAheadLimits {
   // The run reads a whole file at the head itself when no reader has begun it; tests of the
   // readers alone turn this off.
   bool RunTakesUnbegunHead = true;
-  bool Tags = false;  // the lines are read by the tags file's rules
+  bool Tags = false;   // the lines are read by the tags file's rules
+  bool Heads = false;  // each tag carries its line's head
 };
 
 struct ReadAhead {
@@ -170,6 +171,7 @@ struct ReadAhead {
   Host* Platform = nullptr;  // set before the threads start; read-only afterwards
   bool RunTakesUnbegunHead = true;  // likewise
   bool Tags = false;                // likewise
+  bool Heads = false;               // likewise
 
   struct Lock Lock;
   Signal WorkCame;    // readers wait for a job

@@ -20,8 +20,9 @@ struct ParsedLine {
   BoundedString<20> Keyword;   // first word, lower-cased, cut to 20 characters
   DeclName Name;               // second word, letter case kept; meaningful only when
                                // IsDeclaration holds
-  // The whole name and class of a tag that does not fit a declaration, one after the other.
-  char FarText[decltype(Line)::Capacity];
+  // The whole name and class of a tag that does not fit a declaration, one after the other, and
+  // the head of its line where an output wants it.
+  char FarText[3 * decltype(Line)::Capacity];
 };
 
 // The first characters of a line for the reader's quick pass over lines that cannot declare:

@@ -3,8 +3,7 @@
 #include "scanner/capacity.h"
 #include "scanner/console.h"
 #include "scanner/decl_entries.h"
-#include "scanner/report.h"
-#include "scanner/tags_file.h"
+#include "scanner/outputs.h"
 #include "textutil/case_fold.h"
 
 namespace {
@@ -75,10 +74,7 @@ void FinishRun(RunState& run) {
   Runtime& rt = run.Rt;
   CloseSource(run);
   CheckResult(rt, CheckSite::LastSourceClose);
-  if (run.ReportCreated) {
-    CloseFile(rt, run.ReportFile);
-    CheckResult(rt, CheckSite::OutputClose);
-  }
+  CloseOutputs(run);
   if (run.Names.ListOpen) {
     CloseNames(run.Names, rt);
     CheckResult(rt, CheckSite::LastListClose);
@@ -100,16 +96,8 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   InstallHeapHook(run.Heap, OnHeapExhausted, &run);
   run.TotalLines = run.CountFrom;
   run.FoundCount = 0;
-  run.Tags = !run.TagsName.Empty();
-  if (run.Tags) {
-    // Names folded as the tags file's readers fold them; relative names made relative to the
-    // tags file's folder, as they read them.
-    run.List.Fold = &AsciiCapitalCodes;
-    TagFolders& folders = run.TagNames;
-    folders.Windows = host.WindowsNames();
-    folders.Given.CutFrom(FolderOfFile(run.TagsName, folders.Windows));
-    if (!host.CurrentFolder(folders.Current)) folders.Current.Clear();
-  }
+  // What the run writes, chosen once: all it does with its sources follows from that.
+  ChooseOutputs(run, host);
 
   // "--help" or "--version" alone asks for the usage or the version; a file of that name is
   // still reached as "./--help".
@@ -139,21 +127,24 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   PrintLine(run, ConsoleText::Banner);
   ReportCapacity(run);
   StartFeed(run);
+  OpenOutputsBySource(run);
   // Open, read, close, next: the next name first, then the current source is closed, then the
-  // next one opened. A run that writes a tags file goes on past a source it cannot open.
+  // next one opened. A run whose outputs pass over a source it cannot open goes on.
+  const RunOutputs& outputs = run.Outputs;
   for (bool firstSource = true;;) {
     const FailureNumber opened = OpenSource(run);
-    if (opened == 0 && run.Tags && !MakeTagPath(run)) {
+    if (opened == 0 && outputs.NamesSources && !NameSourceForOutputs(run)) {
       SkipSource(run);
     } else if (opened == 0) {
       BeginSource(run);
       // The report is named after the first source, once it is open.
-      if (firstSource && !run.Tags) FixReportName(run);
+      if (firstSource) NameReport(run);
       firstSource = false;
       const ScanEnd end = ReadSource(run);
       if (end.Failure != 0) StopOnFailure(rt, end.Failure, LocationOf(end.Place));
       EndSource(run);
-    } else if (run.Tags) {
+      EndSections(run);
+    } else if (outputs.PassesUnopened) {
       PrintCouldNotOpen(run, run.SourceName);
       ++run.SourcesSkipped;
     } else {
@@ -165,10 +156,7 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
     CloseSource(run);
     CheckResult(rt, CheckSite::SourceClose);
   }
-  if (run.Tags)
-    WriteTags(run);
-  else
-    WriteReport(run);
+  WriteOutputs(run);
   FinishRun(run);
   StopAfterWholeRun(rt, run.SourcesSkipped > 0 ? StatusRefused : StatusDone);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "runtime/entry_heap.h"
 #include "runtime/host.h"
@@ -15,7 +14,7 @@
 #include "scanner/recognizer.h"
 #include "scanner/source_feed.h"
 #include "scanner/source_names.h"
-#include "scanner/tag_path.h"
+#include "scanner/outputs.h"
 #include "textutil/bounded_string.h"
 
 inline constexpr uint32_t NoSourceSlot = UINT32_MAX;
@@ -50,26 +49,13 @@ struct RunState {
   uint32_t SourceSlot = NoSourceSlot;
   OrderCursor Order;  // the report's walk through the sorted list
 
-  // TOLVARN_TAGS: the run writes a tags file of this name in place of the report, and goes
-  // on past a source it cannot open.
-  bool Tags = false;
-  NameText TagsName;
-  TagFolders TagNames;  // what the tags file's names of the sources are made from
-  NameText TagPath;     // the tags file's name for the current source
-  // The current source is one the tags file cannot name: it is read as any other, for the
+  // The run's outputs, chosen once from its settings, and what they ask of it.
+  OutputSettings Settings;
+  RunOutputs Outputs;
+  // The current source is one that an output cannot name: it is read as any other, for the
   // files the run read, and its declarations are dropped.
   bool DropDeclarations = false;
   uint64_t SourcesSkipped = 0;  // could not be opened, in a run that goes on past them
-
-  ReportNameText ReportName;  // the first source's name with the extension FUN, whole
-  NameText ReportSetting;     // TOLVARN_REPORT: the report's name, when set and not empty
-  TextFile ReportFile;  // the report, or the tags file
-  bool ReportCreated = false;
-  // The output's name and kind, and the new file that replaces the file of that name.
-  std::string_view OutputName;
-  const struct OutputKind* OutputKindOf = nullptr;
-  Replacement Output;
-  bool OutputReplaces = false;
   // Every file the run has read, which the report must not be.
   FilesRead Inputs;
 };

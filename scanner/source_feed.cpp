@@ -64,7 +64,8 @@ bool StartReaders(RunState& run) {
   limits.Readers = threads - 1;
   limits.Descriptors = room > RunDescriptors ? std::min(room - RunDescriptors, threads - 1) : 0;
   limits.Chunks = feed.Chunks;
-  limits.Tags = run.Tags;
+  limits.Tags = run.Outputs.TagRules;
+  limits.Heads = run.Outputs.Heads;
   if (limits.Descriptors == 0) return false;
   auto* ahead = new (std::nothrow) ReadAhead;
   if (ahead == nullptr) return false;
@@ -94,7 +95,9 @@ bool HeldBySource(SourceFeed& feed) {
 }
 
 // Whether the run reads the source of Name at all: a tags file cannot name some.
-bool Readable(RunState& run, const NameText& name) { return !run.Tags || CanNameInTags(name); }
+bool Readable(RunState& run, const NameText& name) {
+  return !run.Outputs.NamesSources || CanNameInTags(name);
+}
 
 // Names SourceName to the readers, taken in its turn.
 void NameFirst(RunState& run) {
@@ -193,7 +196,7 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
 // Reads the open source to its end on the run's own thread.
 ScanEnd ScanSource(RunState& run) {
   return ScanLines(
-      run.Rt, run.SourceFile, RulesFor(run.Tags, run.SourceName), run.Parsed, run.FileLines,
+      run.Rt, run.SourceFile, RulesFor(run.Outputs.TagRules, run.Outputs.Heads, run.SourceName), run.Parsed, run.FileLines,
       run.TotalLines,
       [&run](const Declaration& decl) { KeepDeclaration(run, decl); }, [] { return true; });
 }

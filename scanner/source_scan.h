@@ -15,11 +15,13 @@ struct LineRules {
   const LeadTable* Leads = &DeclarationLeads;
   bool Tags = false;
   bool Prg = false;
+  bool Heads = false;  // each tag carries the head of its line and the line's offset
 };
-inline LineRules RulesFor(bool tags, std::string_view sourceName) {
+inline LineRules RulesFor(bool tags, bool heads, std::string_view sourceName) {
   LineRules rules;
   if (!tags) return rules;
   rules.Tags = true;
+  rules.Heads = heads;
   rules.Prg = IsPrgName(sourceName);
   rules.Leads = rules.Prg ? &PrgTagLeads : &TagLeads;
   return rules;
@@ -60,6 +62,7 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLin
     const bool atEnd = AtEnd(rt, file);
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceEndTest};
     if (atEnd) return ScanEnd{};
+    const uint64_t lineStart = FileOffset(file);
     ReadLine(rt, file, parsed.Line);
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceLineRead};
     ++fileLines;
@@ -67,7 +70,8 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLin
     if (!MayDeclare(parsed.Line, leads)) continue;
     if (rules.Tags) {
       Declaration decl;
-      if (ParseTagLine(parsed, rules.Prg, fileLines, decl)) declared(decl);
+      if (ParseTagLine(parsed, rules.Prg, fileLines, decl, rules.Heads, lineStart))
+        declared(decl);
       continue;
     }
     ParseLine(parsed);

@@ -175,20 +175,28 @@ bool FindTag(std::string_view line, bool prg, TagFound& tag) {
   return true;
 }
 
-bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl) {
+bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl, bool heads,
+                  uint64_t lineStart) {
   TagFound tag;
-  if (!FindTag(parsed.Line.View(), prg, tag)) return false;
+  const std::string_view text = parsed.Line.View();
+  if (!FindTag(text, prg, tag)) return false;
   decl = Declaration{};
   decl.Kind = tag.Kind;
   decl.Flags = tag.FileScope ? FileScope : 0;
   SetLine(decl, line);
-  if (tag.Name.size() <= DeclName::Capacity && tag.Class.empty()) {
+  if (tag.Name.size() <= DeclName::Capacity && tag.Class.empty() && !heads) {
     decl.Name = CutTo<DeclName::Capacity>(tag.Name);
     return true;
   }
-  std::memcpy(parsed.FarText, tag.Name.data(), tag.Name.size());
-  if (!tag.Class.empty())  // an empty view may hold no address at all
-    std::memcpy(parsed.FarText + tag.Name.size(), tag.Class.data(), tag.Class.size());
-  SetFarText(decl, parsed.FarText, tag.Name.size(), tag.Class.size());
+  char* p = parsed.FarText;
+  std::memcpy(p, tag.Name.data(), tag.Name.size());
+  p += tag.Name.size();
+  if (!tag.Class.empty()) {  // an empty view may hold no address at all
+    std::memcpy(p, tag.Class.data(), tag.Class.size());
+    p += tag.Class.size();
+  }
+  const size_t head = heads ? static_cast<size_t>(tag.Name.data() + tag.Name.size() - text.data()) : 0;
+  if (head > 0) std::memcpy(p, text.data(), head);
+  SetFarText(decl, parsed.FarText, tag.Name.size(), tag.Class.size(), head, lineStart);
   return true;
 }

@@ -45,5 +45,7 @@ struct TagFound {
 bool FindTag(std::string_view line, bool prg, TagFound& tag);
 
 // When Parsed's line declares a tag, makes its declaration at Line: the name inline when it
-// fits, or as far text in Parsed, good until the next line.
-bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl);
+// fits, or as far text in Parsed, good until the next line. With Heads, the head of the line
+// (from its start through the name) and LineStart, the line's offset in its source, go with it.
+bool ParseTagLine(ParsedLine& parsed, bool prg, uint64_t line, Declaration& decl,
+                  bool heads = false, uint64_t lineStart = 0);

@@ -4,8 +4,8 @@
 
 #include "scanner/console.h"
 #include "scanner/list_text.h"
-#include "scanner/output_file.h"
-#include "scanner/tag_path.h"
+#include "scanner/outputs.h"
+#include "textutil/decimal.h"
 
 namespace {
 
@@ -32,11 +32,7 @@ size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source, c
   *p++ = '\t';
   p = Put(p, FileNameOf(source));
   *p++ = '\t';
-  char digits[20];
-  size_t n = 0;
-  for (uint64_t line = LineOf(decl); n == 0 || line != 0; line /= 10)
-    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + line % 10);
-  p = Put(p, std::string_view(digits + sizeof digits - n, n));
+  p += PutDecimal(p, LineOf(decl));
   p = Put(p, ";\"\t");
   *p++ = decl.Kind;
   if ((decl.Flags & FileScope) != 0) p = Put(p, "\tfile:");
@@ -48,7 +44,15 @@ size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source, c
   return static_cast<size_t>(p - out);
 }
 
-constexpr LineFormat TagFormat{TagLine, TagRoom};
+// The pseudo-tags; Windows' names are written in UTF-8, which the file says first for editors
+// to read them so.
+void TagsHead(RunState& run, Output& output) {
+  Runtime& rt = run.Rt;
+  if (output.Folders.Windows) WriteText(rt, output.File, "!_TAG_FILE_ENCODING\tutf-8\t//\n");
+  WriteText(rt, output.File, PseudoTags);
+  EndWrite(rt, output.File);
+  CheckResult(rt, CheckSite::TagsPseudoTags);
+}
 
 // Whether Line (without its line end) is a tag: a name, a file and an address, a TAB after
 // each of the first two; the address a line number or a search pattern, then, in the extended
@@ -85,8 +89,6 @@ bool IsTagLine(std::string_view line) {
   return true;
 }
 
-constexpr OutputKind TagsKind{"Tags file ", IsTagsFileStart, ConsoleText::IsNoTagsFile};
-
 }  // namespace
 
 bool IsTagsFileStart(std::string_view start, bool whole) {
@@ -111,44 +113,18 @@ bool CanNameInTags(std::string_view name) {
   return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
-bool MakeTagPath(RunState& run) {
-  Host& host = *run.Rt.Platform;
-  NameText path;
-  if (!NameForTags(host, run.TagNames, run.SourceName,
-                   run.SourceIdentified ? &run.SourceIdentity : nullptr, path))
-    return false;
-  // A name that vim would expand when it jumps (a variable, a command in backticks, a pattern
-  // that another file may match) could open another file, or run something: none is written.
-  // A name beginning with "~" goes after "./", which no editor takes for a home folder.
-  if (path.View().find_first_of("`$[{") != std::string_view::npos) return false;
-  NameText& tagPath = run.TagPath;
-  tagPath.Clear();
-  if (path.Chars[0] == '~') tagPath.Append(run.TagNames.Windows ? ".\\" : "./");
-  const size_t length =
-      host.NameInUtf8(path.View(), tagPath.Chars + tagPath.Length, NameText::Capacity - tagPath.Length);
-  if (length == SIZE_MAX) return false;
-  tagPath.Length = static_cast<NameText::LengthType>(tagPath.Length + length);
-  return true;
-}
-
-void WriteTags(RunState& run) {
-  Runtime& rt = run.Rt;
-  OpenOutput(run, run.TagsName, TagsKind);
-  TextFile& tags = run.ReportFile;
-  // Windows' names are written in UTF-8, which the file says for editors to read them so.
-  if (run.TagNames.Windows) WriteText(rt, tags, "!_TAG_FILE_ENCODING\tutf-8\t//\n");
-  WriteText(rt, tags, PseudoTags);
-  EndWrite(rt, tags);
-  CheckResult(rt, CheckSite::TagsPseudoTags);
-
-  const WorkShare share = ShareForReport(run);
-  SortEntries(run.List, share);
-  ListText text;
-  StartText(text, run.List, run.Order, TagFormat, share, tags.Interactive);
-  for (std::string_view piece; NextPiece(text, piece);) {
-    WriteText(rt, tags, piece);
-    EndWrite(rt, tags);
-    CheckResult(rt, CheckSite::TagsLines);
-  }
-  FinishOutput(run);
-}
+const OutputFormat TagsFormat = [] {
+  OutputFormat format;
+  format.Label = "Tags file ";
+  format.IsOfKind = IsTagsFileStart;
+  format.NotOfKind = ConsoleText::IsNoTagsFile;
+  format.TagRules = true;
+  format.PassesUnopened = true;
+  format.NamesSources = true;
+  format.Head = TagsHead;
+  format.Order = OutputOrder::ByName;
+  format.Fold = &AsciiCapitalCodes;
+  format.Line = LineFormat{TagLine, TagRoom};
+  format.LinesSite = CheckSite::TagsLines;
+  return format;
+}();

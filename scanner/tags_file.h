@@ -7,7 +7,9 @@
 
 #include <string_view>
 
-#include "scanner/run_state.h"
+#include "scanner/output_format.h"
+
+extern const OutputFormat TagsFormat;
 
 // Whether the tags file can name a source of Name at all: a name that holds a TAB or a line
 // end would break its line, and the standard input is no file an editor opens.
@@ -17,11 +19,3 @@ bool CanNameInTags(std::string_view name);
 // tags file may replace: an empty one, one whose first line is a pseudo-tag, or one whose lines
 // (all those Start holds whole) are each a well-formed tag, with no NUL byte anywhere.
 bool IsTagsFileStart(std::string_view start, bool whole);
-
-// The tags file's name for the source just opened, into run.TagPath: one that reaches it from
-// the tags file's folder, and that an editor opens as it stands. False when it has none.
-bool MakeTagPath(RunState& run);
-
-// Creates the tags file and writes it whole, leaving it open for FinishRun; refused as the
-// report is, and over an existing file that is no tags file.
-void WriteTags(RunState& run);
