@@ -207,6 +207,18 @@ FailureNumber PutInFolder(int dir, const char* base, Replacement& file,
   return 0;
 }
 
+// What a read that failed with Error does next: true when it is made again (a signal that is no
+// break; a descriptor left non-blocking by whoever opened it, whose data have not come yet:
+// waited for here unless the caller waits before every read); false with Failure set otherwise,
+// 0 at a break, which the caller notices.
+bool ReadAgain(int fd, int error, bool callerWaits, FailureNumber& failure) {
+  failure = 0;
+  if (error == EINTR) return !BreakArrived();
+  if (error == EAGAIN || error == EWOULDBLOCK) return callerWaits || WaitUntilReady(fd, POLLIN);
+  failure = ReadFailureNumber(error);
+  return false;
+}
+
 // What a descriptor is, which decides how it is read: a disk file never waits; a terminal's
 // end of typed input is the console's; everything else is waited for first.
 enum class HandleKind : uint8_t { Unknown, Regular, Terminal, Device, Other };
@@ -276,13 +288,14 @@ struct PosixHostImpl final : Host {
     known.Kind.store(static_cast<uint8_t>(info.Kind), std::memory_order_release);
   }
 
-  FailureNumber OpenRead(std::string_view name, int& handle) override {
+  // Opens Name with Flags, the call made again while a signal that is no break interrupts it,
+  // and learns at once what the descriptor is: its caller asks for its kind and identity next.
+  // A folder is refused when Folders says so (access denied, as on the original platform).
+  FailureNumber OpenNamed(std::string_view name, int flags, bool folders, int& handle) {
     char path[PathRoom];
     if (!ToPath(name, path)) return Failure::PathNotFound;
-    // Non-blocking, so that a FIFO without a writer yet is waited for in Read, where a break
-    // also ends the wait, rather than in open(). Reads of a disk file never wait anyway.
     int fd;
-    do fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    do fd = ::open(path, flags | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR && !BreakArrived());
     if (fd < 0) return OpenFailure(errno, path);
     struct stat st;
@@ -291,7 +304,7 @@ struct PosixHostImpl final : Host {
       ::close(fd);
       return failure;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!folders && S_ISDIR(st.st_mode)) {
       ::close(fd);
       return Failure::AccessDenied;
     }
@@ -300,25 +313,16 @@ struct PosixHostImpl final : Host {
     return 0;
   }
 
+  // Non-blocking, so that a FIFO without a writer yet is waited for in Read, where a break also
+  // ends the wait, rather than in open(). Reads of a disk file never wait anyway.
+  FailureNumber OpenRead(std::string_view name, int& handle) override {
+    return OpenNamed(name, O_RDONLY | O_NONBLOCK, false, handle);
+  }
+
+  // A FIFO as the output waits here for its reader, as every writer of a FIFO does; a break
+  // interrupts the wait. The system itself refuses to open a folder for writing.
   FailureNumber OpenWrite(std::string_view name, int& handle) override {
-    char path[PathRoom];
-    if (!ToPath(name, path)) return Failure::PathNotFound;
-    // A FIFO as the report waits here for its reader, as every writer of a FIFO does; a break
-    // interrupts the wait.
-    int fd;
-    do fd = ::open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR && !BreakArrived());
-    if (fd < 0) return OpenFailure(errno, path);
-    // What the descriptor is, known at once: the caller asks for its identity next.
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      FailureNumber failure = OpenFailureNumber(errno);
-      ::close(fd);
-      return failure;
-    }
-    Remember(fd, InfoOf(fd, st));
-    handle = fd;
-    return 0;
+    return OpenNamed(name, O_WRONLY | O_CREAT, true, handle);
   }
 
   FailureNumber CreateReplacement(std::string_view name, Replacement& file) override {
@@ -438,16 +442,9 @@ struct PosixHostImpl final : Host {
         }
         return 0;
       }
-      if (errno == EINTR) {
-        if (BreakArrived()) return 0;  // the caller notices the break
-        continue;
-      }
-      // A descriptor left non-blocking by whoever opened it: its data have not come yet.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (info.Kind == HandleKind::Regular && !WaitUntilReady(handle, POLLIN)) return 0;
-        continue;
-      }
-      return ReadFailureNumber(errno);
+      // Anything but a disk file is waited for at the top of the loop.
+      FailureNumber failure = 0;
+      if (!ReadAgain(handle, errno, info.Kind != HandleKind::Regular, failure)) return failure;
     }
   }
 
@@ -460,16 +457,8 @@ struct PosixHostImpl final : Host {
         got = static_cast<size_t>(n);
         return 0;
       }
-      if (errno == EINTR) {
-        if (BreakArrived()) return 0;  // the caller notices the break
-        continue;
-      }
-      // A descriptor left non-blocking: nothing to read yet, as for Read.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!WaitUntilReady(handle, POLLIN)) return 0;
-        continue;
-      }
-      return ReadFailureNumber(errno);
+      FailureNumber failure = 0;
+      if (!ReadAgain(handle, errno, false, failure)) return failure;
     }
   }
 

@@ -3,6 +3,7 @@
 // declared name. Nothing but those two words is looked at.
 #pragma once
 
+#include "runtime/quiet_lines.h"
 #include "runtime/text_file.h"
 #include "scanner/declaration.h"
 #include "textutil/bounded_string.h"

@@ -63,38 +63,8 @@ std::string_view NameAt(std::string_view line, size_t& at) {
   return line.substr(start, p - start);
 }
 
-// The first word's keyword, or Other: told by its length first, since most first words are
-// none.
-enum class Word : uint8_t { Other, Function, Procedure, Structor, Static, Init, Exit, Class, Create, Method };
-Word KeywordOf(std::string_view word) {
-  char folded[11];
-  if (word.size() < 4 || word.size() > sizeof folded) return Word::Other;
-  for (size_t i = 0; i < word.size(); ++i) folded[i] = Lower(word[i]);
-  const std::string_view w(folded, word.size());
-  switch (w.size()) {
-    case 4:
-      return w == "func" ? Word::Function : w == "proc" ? Word::Procedure
-             : w == "init" ? Word::Init : w == "exit" ? Word::Exit : Word::Other;
-    case 5:
-      return w == "class" ? Word::Class : Word::Other;
-    case 6:
-      return w == "static" ? Word::Static : w == "create" ? Word::Create
-             : w == "method" ? Word::Method : Word::Other;
-    case 8:
-      return w == "function" ? Word::Function : Word::Other;
-    case 9:
-      return w == "procedure" ? Word::Procedure : Word::Other;
-    case 10:
-      return w == "destructor" ? Word::Structor : Word::Other;
-    case 11:
-      return w == "constructor" ? Word::Structor : Word::Other;
-    default:
-      return Word::Other;
-  }
-}
-
-char KindOf(Word word) {
-  return word == Word::Function ? 'f' : word == Word::Procedure || word == Word::Structor ? 'p' : 0;
+char KindOf(TagWord word) {
+  return word == TagWord::Function ? 'f' : word == TagWord::Procedure || word == TagWord::Structor ? 'p' : 0;
 }
 
 // The words after CLASS that declare no class: Clipper's and Harbour's members of one.
@@ -119,6 +89,16 @@ std::string_view ClassAfter(std::string_view line, size_t at) {
 
 }  // namespace
 
+TagWord KeywordOf(std::string_view word) {
+  // Most first words are no keyword: told by their length and first letter before any compare.
+  if (word.size() < 4 || word.size() > 11) return TagWord::Other;
+  for (const TagKeyword& keyword : TagKeywords)
+    if (keyword.Word.size() == word.size() && keyword.Word[0] == Lower(word[0]) &&
+        Is(word, keyword.Word))
+      return keyword.Is;
+  return TagWord::Other;
+}
+
 bool IsPrgName(std::string_view name) {
   return name.size() >= 4 && name[name.size() - 4] == '.' && Is(name.substr(name.size() - 3), "prg");
 }
@@ -126,26 +106,26 @@ bool IsPrgName(std::string_view name) {
 bool FindTag(std::string_view line, bool prg, TagFound& tag) {
   Words words{line};
   tag = TagFound{};
-  const Word first = KeywordOf(words.Next());
-  if (first == Word::Other) return false;
+  const TagWord first = KeywordOf(words.Next());
+  if (first == TagWord::Other) return false;
   size_t at = words.At;  // where the name may begin: after the keyword or CLASS
   switch (first) {
-    case Word::Function:
-    case Word::Procedure:
-    case Word::Structor:
+    case TagWord::Function:
+    case TagWord::Procedure:
+    case TagWord::Structor:
       tag.Kind = KindOf(first);
       break;
-    case Word::Static:
-    case Word::Init:
-    case Word::Exit: {
+    case TagWord::Static:
+    case TagWord::Init:
+    case TagWord::Exit: {
       // Only the four of the report follow a qualifier.
-      const Word second = KeywordOf(words.Next());
-      tag.Kind = second == Word::Structor ? 0 : KindOf(second);
-      tag.FileScope = first == Word::Static;
+      const TagWord second = KeywordOf(words.Next());
+      tag.Kind = second == TagWord::Structor ? 0 : KindOf(second);
+      tag.FileScope = first == TagWord::Static;
       at = words.At;
       break;
     }
-    case Word::Class: {
+    case TagWord::Class: {
       const std::string_view second = words.Next();
       if (Is(second, "function") || Is(second, "procedure") || Is(second, "constructor") ||
           Is(second, "destructor")) {
@@ -156,16 +136,16 @@ bool FindTag(std::string_view line, bool prg, TagFound& tag) {
       }
       break;
     }
-    case Word::Create:
+    case TagWord::Create:
       if (prg && Is(words.Next(), "class")) {
         tag.Kind = 'c';
         at = words.At;
       }
       break;
-    case Word::Method:
+    case TagWord::Method:
       if (prg) tag.Kind = 'm';
       break;
-    case Word::Other:
+    case TagWord::Other:
       break;
   }
   if (tag.Kind == 0) return false;

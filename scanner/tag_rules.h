@@ -13,22 +13,38 @@
 #include "scanner/declaration.h"
 #include "scanner/recognizer.h"
 
-// The first characters of the lines that may be tags, for the quick pass over the rest: the
-// keywords and qualifiers begin so; a .prg source adds METHOD and CREATE.
-inline constexpr LeadTable TagLeads = [] {
+// The words that begin a tag's line, one table for the rules and for the quick pass over the
+// lines that cannot be tags: a keyword added here is seen by both.
+enum class TagWord : uint8_t {
+  Other, Function, Procedure, Structor, Static, Init, Exit, Class, Create, Method
+};
+struct TagKeyword {
+  std::string_view Word;  // in small letters; any letter case matches
+  TagWord Is;
+  bool PrgOnly;           // a keyword of .prg sources alone
+};
+inline constexpr TagKeyword TagKeywords[] = {
+    {"function", TagWord::Function, false},     {"func", TagWord::Function, false},
+    {"procedure", TagWord::Procedure, false},   {"proc", TagWord::Procedure, false},
+    {"constructor", TagWord::Structor, false},  {"destructor", TagWord::Structor, false},
+    {"static", TagWord::Static, false},         {"init", TagWord::Init, false},
+    {"exit", TagWord::Exit, false},             {"class", TagWord::Class, false},
+    {"create", TagWord::Create, true},          {"method", TagWord::Method, true},
+};
+
+// The first characters of the lines that may be tags, for the quick pass over the rest.
+constexpr LeadTable TagLeadsOf(bool prg) {
   LeadTable leads{};
   AddBlanks(leads);
-  for (std::string_view word : {"function", "procedure", "constructor", "destructor", "static",
-                                "init", "exit", "class"})
-    AddLead(leads, word);
+  for (const TagKeyword& keyword : TagKeywords)
+    if (prg || !keyword.PrgOnly) AddLead(leads, keyword.Word);
   return leads;
-}();
-inline constexpr LeadTable PrgTagLeads = [] {
-  LeadTable leads = TagLeads;
-  AddLead(leads, "method");
-  AddLead(leads, "create");
-  return leads;
-}();
+}
+inline constexpr LeadTable TagLeads = TagLeadsOf(false);
+inline constexpr LeadTable PrgTagLeads = TagLeadsOf(true);
+
+// The keyword Word is, in any letter case, or Other.
+TagWord KeywordOf(std::string_view word);
 
 // Whether a source's name ends in ".prg", in any letter case: its METHOD and CLASS lines count.
 bool IsPrgName(std::string_view name);

@@ -95,6 +95,9 @@ TEST(TagRulesTest, Lines) {
     const bool found = FindTag(c.Line, c.Prg, tag);
     ASSERT_EQ(found, c.Kind != 0);
     if (!found) continue;
+    // The quick pass over quiet lines, made from the same keywords, lets every tag's line
+    // through to the rules.
+    EXPECT_TRUE(MayDeclare(CutTo<133>(c.Line), c.Prg ? PrgTagLeads : TagLeads));
     EXPECT_EQ(tag.Kind, c.Kind);
     EXPECT_EQ(tag.Name, c.Name);
     EXPECT_EQ(tag.FileScope, c.FileScope);
@@ -142,6 +145,33 @@ TEST(TagRulesTest, DeclarationsOfLines) {
 
   parsed.Line = CutTo<133>("   if x > 1 then");
   EXPECT_FALSE(ParseTagLine(parsed, false, 3, decl));
+
+  // With the heads an output by source wants: the line from its start through the name, and
+  // its offset, go with any tag, a short name too.
+  parsed.Line = CutTo<133>("\tPROCEDURE Init(x)");
+  ASSERT_TRUE(ParseTagLine(parsed, true, 4, decl, true, 1234567890123));
+  EXPECT_TRUE(IsFar(decl));
+  EXPECT_EQ(NameOf(decl), "Init");
+  EXPECT_EQ(HeadOf(decl), "\tPROCEDURE Init");
+  EXPECT_EQ(FarLineStart(decl), 1234567890123u);
+  parsed.Line = CutTo<133>("METHOD New( oUrl ) CLASS TIPClientPOP");
+  ASSERT_TRUE(ParseTagLine(parsed, true, 1, decl, true, 9));
+  EXPECT_EQ(ClassOf(decl), "TIPClientPOP");
+  EXPECT_EQ(HeadOf(decl), "METHOD New");
+}
+
+// Every keyword of the table is one in any letter case, and nothing else is.
+TEST(TagRulesTest, KeywordsOfTheTable) {
+  for (const TagKeyword& keyword : TagKeywords) {
+    std::string upper(keyword.Word);
+    for (char& c : upper) c = static_cast<char>(c - 32);
+    EXPECT_EQ(KeywordOf(keyword.Word), keyword.Is) << keyword.Word;
+    EXPECT_EQ(KeywordOf(upper), keyword.Is) << upper;
+    EXPECT_EQ(KeywordOf(upper + "S"), TagWord::Other) << upper;
+    EXPECT_TRUE(MayDeclare(CutTo<133>(upper), keyword.PrgOnly ? PrgTagLeads : TagLeads));
+  }
+  EXPECT_EQ(KeywordOf("fun"), TagWord::Other);
+  EXPECT_EQ(KeywordOf("statics"), TagWord::Other);
 }
 
 }  // namespace
