@@ -19,8 +19,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "tests/launcher_output.h"
 
 #ifndef TOLVARN_BINARY
 #error "TOLVARN_BINARY must name the built tool"
@@ -151,6 +154,36 @@ bool MoveTo(int fd, int target) {
   }
   ::execve(argv[0], argv, envp);
   ::_exit(127);
+}
+
+// The command line as a shell would take it back, for a failed test's account of the run.
+std::string CommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += ' ';
+    if (!arg.empty() && arg.find_first_of(" \t\n'\"\\$*?;&|<>()") == std::string::npos) {
+      line += arg;
+      continue;
+    }
+    line += '\'';
+    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+// How a finished run went, as a failed test shows it beside what Wine wrote.
+std::string Summary(const Child& child) {
+  const RunResult& run = child.Result;
+  const double seconds = std::chrono::duration<double>(Clock::now() - child.Started).count();
+  char took[32];
+  std::snprintf(took, sizeof took, "%.3f s", seconds);
+  std::string how = run.TimedOut        ? "killed at its deadline"
+                    : run.Signal != 0   ? "ended by signal " + std::to_string(run.Signal)
+                    : run.ExitCode >= 0 ? "exit status " + std::to_string(run.ExitCode)
+                                        : "not reaped";
+  return child.Command + ": " + how + ", reaped " + took + " after its start, " +
+         std::to_string(run.Out.size()) + " bytes of output captured";
 }
 
 }  // namespace
@@ -378,7 +411,8 @@ bool ToolIgnoresFileSizeSignal() { return !ToolIsThreadSanitized(); }
 
 Child Launch(const Sandbox& box, const RunOptions& options) {
   Child child;
-  child.Deadline = Clock::now() + options.Timeout;
+  child.Started = Clock::now();
+  child.Deadline = child.Started + options.Timeout;
   // The parent survives a tool that stops reading its input early.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -389,6 +423,11 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  if (!ToolLauncher().empty()) {
+    std::vector<std::string> words = options.Environment;  // the run's own settings first
+    words.insert(words.end(), args.begin(), args.end());
+    child.Command = CommandLine(words) + " (in " + box.Dir + ")";
+  }
 
   int in = -1, out = -1;
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
@@ -521,6 +560,12 @@ RunResult Finish(Child& child) {
   CloseFd(child.OutFd);
   CloseFd(child.ErrFd);
   child.Pid = -1;
+  if (!ToolLauncher().empty()) {
+    LauncherSplit split = SplitLauncherLines(child.Result.Err);
+    child.Result.Err = std::move(split.Tool);
+    child.Result.LauncherErr = std::move(split.Launcher);
+    NoteLauncherRun(Summary(child), child.Result.LauncherErr);
+  }
   EXPECT_FALSE(child.Result.TimedOut) << "tolvarn was killed at its deadline";
   return child.Result;
 }
