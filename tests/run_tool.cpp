@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -113,8 +114,8 @@ bool MoveTo(int fd, int target) {
 
 // Runs in the child between fork and execve: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* dir, int in, int out, int err, bool closeIn,
-                             bool closeOut, const RunOptions& options, char* const argv[],
-                             char* const envp[]) {
+                             bool closeOut, bool fixedLayout, const RunOptions& options,
+                             char* const argv[], char* const envp[]) {
   if (in >= 0 && !MoveTo(in, 0)) ::_exit(126);
   if (out >= 0 && !MoveTo(out, 1)) ::_exit(126);
   if (!MoveTo(err, 2)) ::_exit(126);
@@ -132,6 +133,17 @@ bool MoveTo(int fd, int target) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Debian's Wine has no preloader to reserve its fixed addresses before anything else is
+  // mapped. Its loader lies at 0x7d000000, and the kernel starts the loader's heap at a random
+  // place in the GiB above it: about once in 3,000 starts the heap covers 0x7ffe0000, where
+  // Wine must map the shared user data, and Wine gives up there ("failed to map the shared
+  // user data", exit status 1) before the tool starts. Without the randomisation the heap
+  // follows the loader's own few pages. The setting passes on to whatever the child starts (the
+  // wineserver, Wine under a recipe's shell); where it is refused, the run goes on without it.
+  if (fixedLayout) {
+    const int current = ::personality(0xffffffff);
+    if (current != -1) ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE);
+  }
   if (options.FileSizeLimit) {
     struct rlimit limit {*options.FileSizeLimit, *options.FileSizeLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
@@ -423,6 +435,7 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const bool fixedLayout = ToolIsWindows() && !ToolLauncher().empty();
   if (!ToolLauncher().empty()) {
     std::vector<std::string> words = options.Environment;  // the run's own settings first
     words.insert(words.end(), args.begin(), args.end());
@@ -492,7 +505,8 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   pid_t pid = ::fork();
   if (pid == 0)
     StartChild(box.Dir.c_str(), in, out, errPipe[1], options.Input == InputFrom::Closed,
-               options.Output == OutputTo::Closed, options, argv.data(), envp.data());
+               options.Output == OutputTo::Closed, fixedLayout, options, argv.data(),
+               envp.data());
   if (pid < 0) ADD_FAILURE() << Errno("fork");
   child.Pid = pid;
   // Set from both sides, so that the group exists before either of them goes on.
