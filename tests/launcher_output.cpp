@@ -40,9 +40,10 @@ struct Run {
 std::mutex Lock;
 std::vector<Run> Runs;
 
-// Runs before these, when Wine said nothing in them, are only counted: a test of hundreds of
-// runs would bury its failure.
+// The latest runs are shown, and of those before them only the latest few in which Wine wrote
+// something; the rest are counted: a test of hundreds of runs would bury its failure.
 constexpr size_t LatestShown = 8;
+constexpr size_t EarlierShown = 16;
 
 class LauncherRunReport : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
@@ -58,16 +59,15 @@ class LauncherRunReport : public testing::EmptyTestEventListener {
       runs.swap(Runs);
     }
     if (runs.empty()) return;
+    std::vector<bool> shown(runs.size());
+    size_t earlier = 0;
+    for (size_t i = runs.size(); i-- > 0;)
+      shown[i] = i + LatestShown >= runs.size() || (runs[i].WineSpoke && earlier++ < EarlierShown);
     std::string text = "Runs through the launcher since the last failure, the latest last:\n";
-    size_t left = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      if (runs[i].WineSpoke || i + LatestShown >= runs.size())
-        text += runs[i].Account;
-      else
-        ++left;
-    }
-    if (left > 0)
-      text += "  (" + std::to_string(left) + " earlier runs in which Wine wrote nothing)\n";
+    const size_t left = static_cast<size_t>(std::count(shown.begin(), shown.end(), false));
+    if (left > 0) text += "  (" + std::to_string(left) + " earlier runs not shown)\n";
+    for (size_t i = 0; i < runs.size(); ++i)
+      if (shown[i]) text += runs[i].Account;
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
   }
