@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,8 +20,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "tests/launcher_output.h"
 
 #ifndef TOLVARN_BINARY
 #error "TOLVARN_BINARY must name the built tool"
@@ -110,8 +114,8 @@ bool MoveTo(int fd, int target) {
 
 // Runs in the child between fork and execve: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* dir, int in, int out, int err, bool closeIn,
-                             bool closeOut, const RunOptions& options, char* const argv[],
-                             char* const envp[]) {
+                             bool closeOut, bool fixedLayout, const RunOptions& options,
+                             char* const argv[], char* const envp[]) {
   if (in >= 0 && !MoveTo(in, 0)) ::_exit(126);
   if (out >= 0 && !MoveTo(out, 1)) ::_exit(126);
   if (!MoveTo(err, 2)) ::_exit(126);
@@ -129,6 +133,17 @@ bool MoveTo(int fd, int target) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Debian's Wine has no preloader to reserve its fixed addresses before anything else is
+  // mapped. Its loader lies at 0x7d000000, and the kernel starts the loader's heap at a random
+  // place in the GiB above it: about once in 3,000 starts the heap covers 0x7ffe0000, where
+  // Wine must map the shared user data, and Wine gives up there ("failed to map the shared
+  // user data", exit status 1) before the tool starts. Without the randomisation the heap
+  // follows the loader's own few pages. The setting passes on to whatever the child starts (the
+  // wineserver, Wine under a recipe's shell); where it is refused, the run goes on without it.
+  if (fixedLayout) {
+    const int current = ::personality(0xffffffff);
+    if (current != -1) ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE);
+  }
   if (options.FileSizeLimit) {
     struct rlimit limit {*options.FileSizeLimit, *options.FileSizeLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
@@ -151,6 +166,36 @@ bool MoveTo(int fd, int target) {
   }
   ::execve(argv[0], argv, envp);
   ::_exit(127);
+}
+
+// The command line as a shell would take it back, for a failed test's account of the run.
+std::string CommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += ' ';
+    if (!arg.empty() && arg.find_first_of(" \t\n'\"\\$*?;&|<>()") == std::string::npos) {
+      line += arg;
+      continue;
+    }
+    line += '\'';
+    for (char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+// How a finished run went, as a failed test shows it beside what Wine wrote.
+std::string Summary(const Child& child) {
+  const RunResult& run = child.Result;
+  const double seconds = std::chrono::duration<double>(Clock::now() - child.Started).count();
+  char took[32];
+  std::snprintf(took, sizeof took, "%.3f s", seconds);
+  std::string how = run.TimedOut        ? "killed at its deadline"
+                    : run.Signal != 0   ? "ended by signal " + std::to_string(run.Signal)
+                    : run.ExitCode >= 0 ? "exit status " + std::to_string(run.ExitCode)
+                                        : "not reaped";
+  return child.Command + ": " + how + ", reaped " + took + " after its start, " +
+         std::to_string(run.Out.size()) + " bytes of output captured";
 }
 
 }  // namespace
@@ -378,7 +423,8 @@ bool ToolIgnoresFileSizeSignal() { return !ToolIsThreadSanitized(); }
 
 Child Launch(const Sandbox& box, const RunOptions& options) {
   Child child;
-  child.Deadline = Clock::now() + options.Timeout;
+  child.Started = Clock::now();
+  child.Deadline = child.Started + options.Timeout;
   // The parent survives a tool that stops reading its input early.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -389,6 +435,12 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  const bool fixedLayout = ToolIsWindows() && !ToolLauncher().empty();
+  if (!ToolLauncher().empty()) {
+    std::vector<std::string> words = options.Environment;  // the run's own settings first
+    words.insert(words.end(), args.begin(), args.end());
+    child.Command = CommandLine(words) + " (in " + box.Dir + ")";
+  }
 
   int in = -1, out = -1;
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
@@ -453,7 +505,8 @@ Child Launch(const Sandbox& box, const RunOptions& options) {
   pid_t pid = ::fork();
   if (pid == 0)
     StartChild(box.Dir.c_str(), in, out, errPipe[1], options.Input == InputFrom::Closed,
-               options.Output == OutputTo::Closed, options, argv.data(), envp.data());
+               options.Output == OutputTo::Closed, fixedLayout, options, argv.data(),
+               envp.data());
   if (pid < 0) ADD_FAILURE() << Errno("fork");
   child.Pid = pid;
   // Set from both sides, so that the group exists before either of them goes on.
@@ -521,6 +574,12 @@ RunResult Finish(Child& child) {
   CloseFd(child.OutFd);
   CloseFd(child.ErrFd);
   child.Pid = -1;
+  if (!ToolLauncher().empty()) {
+    LauncherSplit split = SplitLauncherLines(child.Result.Err);
+    child.Result.Err = std::move(split.Tool);
+    child.Result.LauncherErr = std::move(split.Launcher);
+    NoteLauncherRun(Summary(child), child.Result.LauncherErr);
+  }
   EXPECT_FALSE(child.Result.TimedOut) << "tolvarn was killed at its deadline";
   return child.Result;
 }

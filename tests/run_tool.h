@@ -107,7 +107,11 @@ struct RunResult {
   int Signal = 0;     // the signal that ended the child, or 0
   bool TimedOut = false;
   std::string Out;  // standard output, when captured
-  std::string Err;  // standard error, always captured; the tool never writes to it
+  // Standard error, always captured; the tool never writes to it. Under TOLVARN_E2E_LAUNCHER
+  // Wine's own lines there are in LauncherErr instead: its errors are kept (WINEDEBUG), and
+  // a failed test shows them.
+  std::string Err;
+  std::string LauncherErr;
   uint64_t PeakResident = 0;  // the child's peak resident memory in bytes, once it has ended
 };
 
@@ -121,6 +125,9 @@ struct Child {
   size_t PendingAt = 0;
   std::chrono::steady_clock::time_point Deadline;
   bool Group = false;  // Pid leads a process group of its own (RunOptions::OwnProcessGroup)
+  // For the account of a run through TOLVARN_E2E_LAUNCHER that a failed test shows.
+  std::chrono::steady_clock::time_point Started;
+  std::string Command;
   RunResult Result;
 };
 
