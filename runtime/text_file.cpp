@@ -50,6 +50,7 @@ size_t PassByteOrderMark(Runtime& rt, TextFile& file, size_t got) {
     got += more;
   }
   if (got < 3 || std::memcmp(file.Buffer, ByteOrderMark, 3) != 0) return got;
+  file.MarkLength = 3;
   if (got > 3) {
     file.Position = 3;
     return got;
@@ -84,6 +85,21 @@ void Refill(Runtime& rt, TextFile& file) {
   }
   file.End = static_cast<uint32_t>(got);
   if (file.Position > file.End) file.Position = file.End;
+  if (file.WatchAscii && file.FirstNonAscii == UINT64_MAX) {
+    // Eight bytes at a time: a byte that is no ASCII has its high bit set.
+    size_t at = file.Position;
+    for (; at + 8 <= file.End; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, file.Buffer + at, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    for (; at < file.End; ++at) {
+      if (file.Buffer[at] >= 0x80) {
+        file.FirstNonAscii = file.BufferOffset + at;
+        break;
+      }
+    }
+  }
 }
 
 // Whether a character is waiting, refilling the buffer once when it is empty. No character
@@ -182,6 +198,8 @@ void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.WriteOutNext = false;
   file.Mode = mode;
   file.Standard = standard;
+  file.FirstNonAscii = UINT64_MAX;
+  file.MarkLength = 0;
   StartAt(file, false, 0);
 }
 

@@ -57,6 +57,13 @@ struct TextFile {
   bool ReadShort = false;
   // Writing: the bytes the file has taken so far, from its start.
   uint64_t WrittenOut = 0;
+  // Reading, where its owner asks for it (WatchAscii, kept from one file to the next): the
+  // offset of the data's first byte that is no ASCII, found as each block is read; and the
+  // byte-order mark passed over at the start. Together they tell where an editor that counts
+  // characters, not bytes, puts a line.
+  bool WatchAscii = false;
+  uint64_t FirstNonAscii = UINT64_MAX;
+  uint8_t MarkLength = 0;
   unsigned char Buffer[DiskBlockSize];
 };
 

@@ -88,7 +88,9 @@ inline size_t FarTextSize(const Declaration& decl) {
 inline size_t FarCarriedSize(const Declaration& decl) {
   return IsFar(decl) ? FarTextSize(decl) + FarLength(decl, FarHeadPart) : 0;
 }
-// Where the tag's line starts in its source, carried with the head: 48 bits.
+// Where the tag's line starts in its source, carried with the head: 48 bits; NoLineStart where
+// the line's number alone is to tell where it is.
+inline constexpr uint64_t NoLineStart = (uint64_t{1} << 48) - 1;
 inline uint64_t FarLineStart(const Declaration& decl) {
   const unsigned char* at = FarFields(decl) + 6;
   uint64_t offset = 0;

@@ -39,7 +39,8 @@ size_t EntryLine(char* out, const Declaration& tag) {
   *p++ = StartOfHeading;
   p += PutDecimal(p, LineOf(tag));
   *p++ = ',';
-  p += PutDecimal(p, FarLineStart(tag));
+  // No offset where the line's number alone is to tell Emacs where the line is.
+  if (const uint64_t offset = FarLineStart(tag); offset != NoLineStart) p += PutDecimal(p, offset);
   *p++ = '\n';
   return static_cast<size_t>(p - out);
 }

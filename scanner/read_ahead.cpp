@@ -293,6 +293,7 @@ bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits)
     reader.Pool = &ahead;
     reader.Rt.Platform = &host;
     reader.Rt.NoticesBreak = false;
+    reader.File.WatchAscii = limits.Heads;
     if (!host.StartThread(ReaderBody, &reader, reader.Thread)) break;
     reader.Started = true;
     ++ahead.ReaderCount;

@@ -196,7 +196,8 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
 // Reads the open source to its end on the run's own thread.
 ScanEnd ScanSource(RunState& run) {
   return ScanLines(
-      run.Rt, run.SourceFile, RulesFor(run.Outputs.TagRules, run.Outputs.Heads, run.SourceName), run.Parsed, run.FileLines,
+      run.Rt, run.SourceFile, RulesFor(run.Outputs.TagRules, run.Outputs.Heads, run.SourceName),
+      run.Parsed, run.FileLines,
       run.TotalLines,
       [&run](const Declaration& decl) { KeepDeclaration(run, decl); }, [] { return true; });
 }
@@ -252,7 +253,9 @@ uint64_t PartsOfOnlySource(RunState& run) {
   SourceFeed& feed = run.Feed;
   Host& host = *run.Rt.Platform;
   uint64_t size = 0;
-  if (!feed.OnlySource || feed.Ahead != nullptr || !feed.ThreadsMayRun ||
+  // A tag that carries its line's head tells whether every byte before it is ASCII, which only
+  // a reading from the file's start can tell.
+  if (!feed.OnlySource || feed.Ahead != nullptr || !feed.ThreadsMayRun || run.Outputs.Heads ||
       run.SourceFile.Standard || !run.SourceIdentified ||
       !host.IsRegularFile(run.SourceFile.Handle) || !host.FileSize(run.SourceFile.Handle, size) ||
       size <= feed.PartBytes || !StartReaders(run))
@@ -277,6 +280,7 @@ void SetReadersAside(RunState& run) {
 }
 
 void StartFeed(RunState& run) {
+  run.SourceFile.WatchAscii = run.Outputs.Heads;
   // The sources may be read ahead when further names follow the first and come from where
   // they may be taken ahead (not from a list read in turn: one from a terminal or a pipe is
   // read only as the run needs it, and a list on the standard input shares it with a source

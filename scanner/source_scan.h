@@ -63,6 +63,11 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLin
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceEndTest};
     if (atEnd) return ScanEnd{};
     const uint64_t lineStart = FileOffset(file);
+    // Where an editor that counts characters puts the line: past the byte-order mark, and only
+    // while every byte before it is ASCII, as then each is one character whatever the file's
+    // encoding; past the first that is not, the line's number alone says where it is.
+    const uint64_t at =
+        rules.Heads && lineStart <= file.FirstNonAscii ? lineStart - file.MarkLength : NoLineStart;
     ReadLine(rt, file, parsed.Line);
     if (rt.PendingResult != 0) return ScanEnd{TakeResult(rt), CheckSite::SourceLineRead};
     ++fileLines;
@@ -70,7 +75,7 @@ ScanEnd ScanLines(Runtime& rt, TextFile& file, const LineRules& rules, ParsedLin
     if (!MayDeclare(parsed.Line, leads)) continue;
     if (rules.Tags) {
       Declaration decl;
-      if (ParseTagLine(parsed, rules.Prg, fileLines, decl, rules.Heads, lineStart))
+      if (ParseTagLine(parsed, rules.Prg, fileLines, decl, rules.Heads, at))
         declared(decl);
       continue;
     }

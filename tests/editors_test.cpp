@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -180,12 +181,87 @@ void CheckClients(const std::string& dir, const std::string& tagsPath) {
   }
 }
 
+// Runs Emacs in batch on the TAGS file at TagsPath for each name: how many definitions xref
+// finds for it ("name\tcount\tN"), and where the first 40 of them land (their file and the line
+// Emacs finds them on, "name\tfile\tline"): visiting them all would visit thousands of files for
+// a name that thousands of tags share.
+std::vector<std::string> AskEmacs(const std::string& dir, const std::string& tagsPath,
+                                  const std::vector<std::string>& names) {
+  const std::string script = dir + "/ask.el", out = dir + "/emacs.out", list = dir + "/names";
+  {
+    std::ofstream names_out(list);
+    for (const std::string& name : names) names_out << name << "\n";
+    std::ofstream s(script);
+    s << "(require 'etags)\n(require 'xref)\n"
+      << "(setq tags-revert-without-query t tags-case-fold-search nil large-file-warning-threshold nil)\n"
+      // Not the first thousand alone: every tag of a name that thousands share.
+      << "(setq etags--xref-limit 1000000)\n"
+      << "(visit-tags-table \"" << tagsPath << "\")\n"
+      << "(let ((names (with-temp-buffer (insert-file-contents \"" << list << "\")\n"
+      << "               (split-string (buffer-string) \"\\n\" t)))\n"
+      << "      (lines nil))\n"
+      << "  (dolist (name names)\n"
+      << "    (let ((items (etags--xref-find-definitions name)))\n"
+      << "      (push (format \"%s\\tcount\\t%d\" name (length items)) lines)\n"
+      << "      (dolist (item (seq-take items 40))\n"
+      << "        (let ((marker (xref-location-marker (xref-item-location item))))\n"
+      << "          (with-current-buffer (marker-buffer marker)\n"
+      << "            (push (format \"%s\\t%s\\t%d\" name (file-truename (buffer-file-name))\n"
+      << "                          (line-number-at-pos marker)) lines))))))\n"
+      << "  (with-temp-file \"" << out << "\" (insert (mapconcat #'identity (nreverse lines) \"\\n\") \"\\n\")))\n";
+  }
+  const std::string command = "cd '" + dir + "' && timeout 600 emacs -Q --batch -l '" + script +
+                              "' </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The TAGS file at TagsPath against the tags file of the same run at ViPath: for each of the
+// sampled names, Emacs finds as many tags as the tags file has, and each it lands on is one of
+// them, on its source's right line.
+void CheckEmacs(const std::string& dir, const std::string& viPath, const std::string& tagsPath) {
+  const std::vector<Tag> tags = ReadTags(viPath);
+  ASSERT_GT(tags.size(), 50u);
+  const std::vector<std::string> names = Sample(tags);
+  const std::string viDir = viPath.substr(0, viPath.rfind('/'));
+  std::set<std::string> expected;
+  std::map<std::string, size_t> counts;
+  for (const Tag& tag : tags) {
+    if (!std::binary_search(names.begin(), names.end(), tag.Name)) continue;
+    const std::string file = tag.File[0] == '/' ? tag.File : viDir + "/" + tag.File;
+    char real[4096];
+    ASSERT_NE(::realpath(file.c_str(), real), nullptr) << file;
+    expected.insert(tag.Name + "\t" + real + "\t" + std::to_string(tag.Line));
+    ++counts[tag.Name];
+  }
+  const std::vector<std::string> answers = AskEmacs(dir, tagsPath, names);
+  size_t landed = 0, counted = 0;
+  for (const std::string& answer : answers) {
+    const std::vector<std::string> parts = Split(answer, '\t');
+    ASSERT_EQ(parts.size(), 3u) << answer;
+    if (parts[1] == "count") {
+      EXPECT_EQ(std::stoul(parts[2]), counts[parts[0]]) << "the tags of " << parts[0];
+      ++counted;
+    } else {
+      EXPECT_TRUE(expected.count(answer)) << "Emacs landed on " << answer;
+      ++landed;
+    }
+  }
+  EXPECT_EQ(counted, names.size());
+  EXPECT_GE(landed, names.size());
+}
+
 class EditorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (ToolIsWindows()) GTEST_SKIP() << "vim and readtags here read the names of Linux";
-    if (!Have("vim") || !Have("readtags"))
-      GTEST_SKIP() << "needs vim and readtags (apt-get install vim universal-ctags)";
+    if (ToolIsWindows()) GTEST_SKIP() << "vim, readtags and Emacs here read the names of Linux";
+    if (!Have("vim") || !Have("readtags") || !Have("emacs"))
+      GTEST_SKIP() << "needs vim, readtags and Emacs (apt-get install vim universal-ctags "
+                      "emacs-nox)";
   }
 };
 
@@ -230,13 +306,16 @@ void MakeHarbourTree(const Sandbox& box) {
 TEST_F(EditorsTest, VimAndReadtagsOnATreeLikeHarbours) {
   Sandbox box;
   MakeHarbourTree(box);
-  // The tags file at the top of the tree, and one in a folder of its own.
-  for (const std::string& tags : {std::string("tags"), std::string("out/tags")}) {
-    SCOPED_TRACE(tags);
-    if (tags != "tags") MakeDir(box, "out");
-    const RunResult run = RunTool(box, WithArgs({"@LIST"}).WithEnvironment("TOLVARN_TAGS=" + tags));
+  // The tags files at the top of the tree, and in a folder of their own; both from one run.
+  for (const std::string& folder : {std::string(""), std::string("out/")}) {
+    SCOPED_TRACE(folder);
+    if (!folder.empty()) MakeDir(box, "out");
+    const RunResult run = RunTool(box, WithArgs({"@LIST"})
+                                           .WithEnvironment("TOLVARN_TAGS=" + folder + "tags")
+                                           .WithEnvironment("TOLVARN_ETAGS=" + folder + "TAGS"));
     ASSERT_EQ(run.ExitCode, 0) << run.Out;
-    CheckClients(box.Dir, box.Path(tags));
+    CheckClients(box.Dir, box.Path(folder + "tags"));
+    CheckEmacs(box.Dir, box.Path(folder + "tags"), box.Path(folder + "TAGS"));
   }
 }
 
@@ -331,10 +410,12 @@ void CheckTreeOfSources(const std::string& tree, const std::string& findPattern)
   const std::string list = box.Path("LIST");
   ASSERT_EQ(std::system(("cd '" + tree + "' && find . " + findPattern + " > '" + list + "'").c_str()),
             0);
-  const std::string command = "cd '" + tree + "' && TOLVARN_TAGS='" + box.Path("tags") + "' '" +
-                              ToolBinary() + "' '@" + list + "' > '" + box.Path("console") + "'";
+  const std::string command = "cd '" + tree + "' && TOLVARN_TAGS='" + box.Path("tags") +
+                              "' TOLVARN_ETAGS='" + box.Path("TAGS") + "' '" + ToolBinary() +
+                              "' '@" + list + "' > '" + box.Path("console") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   CheckClients(box.Dir, box.Path("tags"));
+  CheckEmacs(box.Dir, box.Path("tags"), box.Path("TAGS"));
 }
 
 TEST_F(EditorsTest, VimAndReadtagsOnTheFreePascalSources) {

@@ -1,7 +1,7 @@
-// The output whole or untouched: the report and the tags file written over an older one, longer
-// or shorter, with the run killed at random moments by each signal that may end it, while
-// another program reads the file all the time; and what the new file keeps of the old one (its
-// permissions, its owner, a link to it), and the files it is written into directly.
+// The output whole or untouched: the report, the tags file and the TAGS file written over an
+// older one, longer or shorter, with the run killed at random moments by each signal that may
+// end it, while another program reads the file all the time; and what the new file keeps of the
+// old one (its permissions, its owner, a link to it), and the files it is written into directly.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -100,6 +100,7 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
   std::vector<Output> outputs = {
       {"S0.FUN", {}, {}, {}, {}},
       {"tags", {"TOLVARN_TAGS=tags"}, {}, {}, {}},
+      {"TAGS", {"TOLVARN_ETAGS=TAGS"}, {}, {}, {}},
   };
   // The new files, from runs left alone; the old ones, one longer and one shorter. The kills
   // fall anywhere in a run that takes as long as the slower output's takes at its median.
@@ -131,8 +132,8 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
   for (int signal : {SIGKILL, SIGTERM, SIGHUP}) {
     int olds = 0, news = 0;
     for (int i = 0; i < runs; ++i) {
-      const Output& output = outputs[i % 2];
-      const std::string& old = i % 4 < 2 ? output.Longer : output.Shorter;
+      const Output& output = outputs[i % 3];
+      const std::string& old = i % 6 < 3 ? output.Longer : output.Shorter;
       SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(i) + ", " +
                    output.Name);
       PutWhole(box, output.Name, old);
