@@ -1,7 +1,9 @@
 // Fuzzes a whole run of the tool on one source: the input bytes become a source file that the
 // run driver scans in this process on the test host. The run must end with status 0, print
 // exactly the fixed console lines, and write a report whose lines are well formed, sorted by
-// folded name and equal to what a plain model of reading and recognizing makes of the bytes.
+// folded name and equal to what a plain model of reading and recognizing makes of the bytes;
+// and a second run over the same bytes in tags mode, as a source of no language's reader, must
+// write the tags file that a plain model of the tag rules makes of them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "fuzz/lines_model.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
+#include "fuzz/tags_model.h"
 #include "fuzz/text_model.h"
 #include "runtime/entry_heap.h"
 #include "runtime/testing/test_host.h"
@@ -27,6 +30,8 @@ struct Scratch {
   std::string Source;
   std::string Report;
   std::string Display;
+  std::string TagsSource;  // read by the tag rules of a single line
+  std::string Tags;
 };
 
 const Scratch& TheScratch() {
@@ -35,6 +40,8 @@ const Scratch& TheScratch() {
     s.Source = ScratchFile("S.PRG");
     s.Report = ScratchFile("S.FUN");
     s.Display = ModelFold(s.Source);
+    s.TagsSource = ScratchFile("S.TXT");
+    s.Tags = ScratchFile("tags");
     if (s.Display[0] >= 'a' && s.Display[0] <= 'z')
       s.Display[0] = static_cast<char>(s.Display[0] - 32);
     return s;
@@ -155,6 +162,50 @@ void CheckReport(const std::string& report, const std::vector<ModelEntry>& expec
   }
 }
 
+// A run of the tool in this process: its exit status and console.
+int RunOnce(RunState* run, const std::string& source, size_t size, std::string& console,
+            const std::string* tags) {
+  ::new (run) RunState();
+  if (tags != nullptr) run->Settings.Tags.CutFrom(*tags);
+  int status = -1;
+  TestHost host;
+  // An entry and its share of the index take far less than 256 bytes, and a declaration at
+  // least four bytes of the source: the run never runs out of memory.
+  host.MemoryCap = HeapReserve + (size / 4 + 16) * 256;
+  try {
+    const char* const arguments[] = {source.c_str()};
+    RunDriver(*run, host, arguments);
+  } catch (const ExitCalled& exit) {
+    status = exit.Status;
+  }
+  console = host.Output;
+  return status;
+}
+
+// The tags file against the model's tags of Lines: pseudo-tags, then a line per tag in the
+// order of the file, equal names in the order found.
+void CheckTags(const std::string& tags, const std::vector<std::string>& lines) {
+  struct Entry {
+    ModelTag Tag;
+    size_t Line;
+  };
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ModelTag tag = ModelTagOf(lines[i]);
+    if (tag.Found) entries.push_back(Entry{tag, i + 1});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return ModelTagLess(a.Tag.Name, b.Tag.Name);
+  });
+  std::string expected;
+  for (const Entry& e : entries)
+    expected += e.Tag.Name + "\t" + TheScratch().TagsSource + "\t" + std::to_string(e.Line) +
+                ";\"\t" + e.Tag.Kind + (e.Tag.FileScope ? "\tfile:" : "") + "\n";
+  std::string got = tags;
+  while (got.compare(0, 6, "!_TAG_") == 0) got.erase(0, got.find('\n') + 1);
+  FUZZ_CHECK(got == expected, "tags file " + Printable(got) + "\nthe model's " + Printable(expected));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -166,23 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The run's state holds every file buffer inline (some 400 KiB): one block serves every input,
   // made afresh each time as a zero-filled RunState, as the tool's own static one starts.
   static RunState* const run = static_cast<RunState*>(::operator new(sizeof(RunState)));
-  ::new (run) RunState();
-
-  int status = -1;
   std::string console;
-  {
-    TestHost host;
-    // An entry and its share of the index take far less than 256 bytes, and a declaration at
-    // least four bytes of the source: the run never runs out of memory.
-    host.MemoryCap = HeapReserve + (size / 4 + 16) * 256;
-    try {
-      const char* const arguments[] = {scratch.Source.c_str()};
-      RunDriver(*run, host, arguments);
-    } catch (const ExitCalled& exit) {
-      status = exit.Status;
-    }
-    console = host.Output;
-  }
+  const int status = RunOnce(run, scratch.Source, size, console, nullptr);
 
   // What the source holds: its lines as read (133 characters kept), and the declarations among
   // them in report order, equal names in the order found.
@@ -205,5 +241,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string report;
   FUZZ_CHECK(GetFile(scratch.Report, report), "no report written");
   CheckReport(report, entries);
+
+  // Tags mode: the same bytes by the tag rules, the name of the source as given.
+  PutScratchFile(scratch.TagsSource, source.data(), source.size());
+  std::remove(scratch.Tags.c_str());
+  std::string tagsConsole;
+  const int tagsStatus = RunOnce(run, scratch.TagsSource, size, tagsConsole, &scratch.Tags);
+  FUZZ_CHECK(tagsStatus == 0, "tags mode: status " + std::to_string(tagsStatus) + ", console " +
+                                  Printable(tagsConsole));
+  std::string tags;
+  FUZZ_CHECK(GetFile(scratch.Tags, tags), "no tags file written");
+  CheckTags(tags, lines);
   return 0;
 }
