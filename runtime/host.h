@@ -11,6 +11,9 @@
 #include "runtime/failure_numbers.h"
 #include "textutil/bounded_string.h"
 
+// What a folder's entry is, not following a link: a link to a folder is a link.
+enum class EntryKind : uint8_t { Other, File, Folder, Link };
+
 // The state of one directory search and the name it found last.
 struct DirSearch {
   void* Handle = nullptr;
@@ -19,6 +22,7 @@ struct DirSearch {
   // Without the folder. A name of the system's own (up to 255 characters) in the form the
   // host carries names in: on Windows up to five bytes for each character (win32_names.h).
   NameText Name;
+  EntryKind Kind = EntryKind::Other;  // what Name is
 };
 
 // What identifies a file on the host, whatever name reaches it.
@@ -140,6 +144,8 @@ struct Host {
   // Whether Name is an ordinary disk file, told without opening it (opening a FIFO or a device
   // may act on the other side).
   virtual bool IsRegularName(std::string_view name) = 0;
+  // Whether Name is a folder (a link to one is followed).
+  virtual bool IsFolderName(std::string_view name) = 0;
 
   // The search of a folder for the names that match a pattern of "*" and "?", ASCII letter
   // case ignored: the folder is the pattern's part up to its last separator, or the current

@@ -523,6 +523,12 @@ struct PosixHostImpl final : Host {
     return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool IsFolderName(std::string_view name) override {
+    char path[PathRoom];
+    struct stat st;
+    return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {
     char path[PathRoom];
     struct stat st;
@@ -573,6 +579,21 @@ struct PosixHostImpl final : Host {
     search.Found = false;
   }
 
+  // What an entry is, not following a link: as the folder says, or, where it does not, as the
+  // entry itself says.
+  static EntryKind KindOf(DIR* dir, const struct dirent* entry) {
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::Other;
+      type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    return type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Folder
+           : type == DT_LNK ? EntryKind::Link : EntryKind::Other;
+  }
+
   static FailureNumber Scan(DirSearch& search) {
     DIR* dir = static_cast<DIR*>(search.Handle);
     search.Found = false;
@@ -590,6 +611,7 @@ struct PosixHostImpl final : Host {
       std::string_view name(entry->d_name);
       if (!IsDotEntry(name) && MatchesPattern(name, search.Pattern.View())) {
         search.Name.CutFrom(name);  // a directory entry has at most 255 bytes
+        search.Kind = KindOf(dir, entry);
         search.Found = true;
         return 0;
       }

@@ -540,6 +540,11 @@ struct Win32HostImpl final : Host {
     const size_t length = EncodeName(name, Oem, search.Name.Chars, NameText::Capacity);
     if (length == NoName) return false;  // never, for a name of at most MAX_PATH characters
     search.Name.Length = static_cast<NameText::LengthType>(length);
+    const DWORD attributes = found.dwFileAttributes;
+    search.Kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Link
+                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::Folder
+                  : (attributes & FILE_ATTRIBUTE_DEVICE) != 0      ? EntryKind::Other
+                                                                   : EntryKind::File;
     search.Found = true;
     return true;
   }
@@ -643,6 +648,14 @@ struct Win32HostImpl final : Host {
                                       reinterpret_cast<const wchar_t*>(wide), static_cast<int>(units),
                                       out, static_cast<int>(room), nullptr, nullptr);
     return n <= 0 ? SIZE_MAX : static_cast<size_t>(n);
+  }
+
+  bool IsFolderName(std::string_view name) override {
+    if (name.empty() || IsDeviceName(name)) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    wchar_t path[WidePathRoom];
+    return ToWidePath(name, path) && GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
+           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
   // A disk file: neither a folder nor a device, told from its attributes without opening it.

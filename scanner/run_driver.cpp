@@ -113,6 +113,7 @@ void RunDriver(RunState& run, Host& host, std::span<const char* const> arguments
   // The first name before anything is printed: a first list that cannot be opened, and a
   // search without arguments that finds nothing, stop the run before the banner.
   StartNames(run.Names, arguments, host.ExpandsWildcards());
+  run.Names.Trees = run.Outputs.NamesSources;
   if (!StartFilesRead(run.Inputs, host, ListArgumentCount(run.Names))) {
     PrintOutOfMemory(run);
     StopProgram(rt, StatusRefused);

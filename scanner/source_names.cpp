@@ -25,6 +25,18 @@ NameStep Failed(FailureNumber failure, CheckSite place) {
   return step;
 }
 
+// Name, just taken from an argument or a list, as a source: itself, or, a folder where the
+// outputs take trees, the first source under it (none: the names go on after it). True when
+// Name is a source.
+bool SourceOrTree(SourceNames& names, Host& host, NameText& name, SourceNames::From from) {
+  if (!names.Trees || name.Empty() || !host.IsFolderName(name.View())) return true;
+  // A folder that cannot be read is a name like any other, which then fails to open.
+  if (!StartTree(names.Tree, host, name.View())) return true;
+  names.TreeFrom = from;
+  names.Now = SourceNames::From::Tree;
+  return NextInTree(names.Tree, host, name);
+}
+
 NameStep Found(bool openedList = false) {
   NameStep step;
   step.Found = true;
@@ -61,6 +73,7 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           const bool atEnd = AtEnd(rt, names.ListFile);
           if (rt.PendingResult != 0) return Failed(TakeResult(rt), CheckSite::ListEndTest);
           if (atEnd) names.ListDone = true;
+          if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::List)) break;
           return Found(openedList);
         }
         // The last list of the run stays open for the run's end, as the one list of a run has
@@ -72,6 +85,10 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
         names.Now = SourceNames::From::Arguments;
         break;
       }
+      case SourceNames::From::Tree:
+        if (NextInTree(names.Tree, *rt.Platform, name)) return Found(openedList);
+        names.Now = names.TreeFrom;
+        break;
       case SourceNames::From::Search:
       case SourceNames::From::Wildcard: {
         const bool first = !names.SearchBegun;
@@ -123,6 +140,7 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           names.Now = SourceNames::From::Wildcard;
           return Found();
         }
+        if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::Arguments)) break;
         return Found();
       }
     }
@@ -135,6 +153,7 @@ bool NoFurtherNames(const SourceNames& names) {
       return names.ListDone && names.NextArgument == names.Arguments.size();
     case SourceNames::From::Search:
     case SourceNames::From::Wildcard:
+    case SourceNames::From::Tree:
       return false;
     case SourceNames::From::Arguments:
       return names.NextArgument == names.Arguments.size();
@@ -157,6 +176,7 @@ bool MayTakeAhead(SourceNames& names, Host& host) {
     }
     case SourceNames::From::Search:
     case SourceNames::From::Wildcard:
+    case SourceNames::From::Tree:
       return true;
   }
   return true;

@@ -11,10 +11,11 @@
 #include "runtime/host.h"
 #include "runtime/runtime.h"
 #include "runtime/text_file.h"
+#include "scanner/tree_walk.h"
 #include "textutil/bounded_string.h"
 
 struct SourceNames {
-  enum class From : uint8_t { Arguments, List, Search, Wildcard };
+  enum class From : uint8_t { Arguments, List, Search, Wildcard, Tree };
 
   std::span<const char* const> Arguments;  // the command line without the program's name
   size_t NextArgument = 0;
@@ -32,6 +33,11 @@ struct SourceNames {
   DirSearch Search;
   bool SearchBegun = false;
   NameText Folder;
+  // A folder named as a source, where the outputs take trees: the sources under it, walked in
+  // the place of the argument or list entry that named it.
+  bool Trees = false;
+  From TreeFrom = From::Arguments;
+  TreeWalk Tree;
 };
 
 // What the names give next: a name, the end, a failure with the place of its check, or a list

@@ -76,6 +76,8 @@ TestHost::~TestHost() {
 
 bool TestHost::CurrentFolder(NameText& folder) { return SystemHost().CurrentFolder(folder); }
 
+bool TestHost::IsFolderName(std::string_view name) { return SystemHost().IsFolderName(name); }
+
 bool TestHost::RealFolder(std::string_view folder, NameText& real) {
   return SystemHost().RealFolder(folder, real);
 }

@@ -138,6 +138,7 @@ struct TestHost final : Host {
   bool FileSize(int handle, uint64_t& size) override;
   bool IdentifyName(std::string_view name, FileIdentity& identity) override;
   bool IsRegularName(std::string_view name) override;
+  bool IsFolderName(std::string_view name) override;
   bool ReadInThisProcess(int handle) override;
   std::string_view ShownName(std::string_view name, char* shown) override;
   unsigned ProcessorCount() override { return Processors; }
