@@ -107,13 +107,6 @@ void OpenOutput(RunState& run, Output& output) {
   // Decided now, against every file the run read: a source may have come to bear the output's
   // name only while the run went on. First by the name, before anything is opened, so that a
   // FIFO the run read is never opened for writing and waited on.
-  FileIdentity named;
-  const bool known = host.IdentifyName(name, named);
-  if (known) RefuseIfRead(run, output, named);
-  // A file of another kind is never replaced: told before anything is made beside it.
-  const bool ofKind = format.IsOfKind == nullptr || !known || !host.IsRegularName(name) ||
-                      IsOfKind(run, output, named);
-  if (!ofKind) Refuse(run, output, format.NotOfKind);
   WriteOutConsole(rt);
   CheckResult(rt, CheckSite::ConsoleBeforeOutput);
   NoticeBreak(rt);  // nothing is made after a break
@@ -125,13 +118,18 @@ void OpenOutput(RunState& run, Output& output) {
   NoticeBreak(rt);
   if (failure != 0) CouldNotCreate(run, output);
   if (output.Replace.Direct) {
+    // Decided against every file the run read: first by the name, before anything is opened,
+    // so that a FIFO the run read is never opened for writing and waited on; then on the file
+    // opened.
+    FileIdentity named;
+    if (host.IdentifyName(name, named)) RefuseIfRead(run, output, named);
     OpenDirect(run, output);
   } else {
-    // Then on the file there now, which the name may have come to mean only since.
+    // The file there now, which a source may have come to be only while the run went on, is
+    // judged against every file the run read; and a file of another kind is never replaced.
     if (output.Replace.Existed) {
       RefuseIfRead(run, output, output.Replace.Current);
-      if (format.IsOfKind != nullptr && !(known && SameFile(output.Replace.Current, named)) &&
-          !IsOfKind(run, output, output.Replace.Current))
+      if (format.IsOfKind != nullptr && !IsOfKind(run, output, output.Replace.Current))
         Refuse(run, output, format.NotOfKind);
     }
     BindForWriting(rt, output.File, output.Replace.Handle);

@@ -161,17 +161,18 @@ TEST(TagsTest, NamesRelativeToTheTagsFile) {
 }
 
 // A run that writes tags goes on past a source it cannot open: an editor's lock file (a
-// dangling symbolic link that `find` lists), a folder, a name that is not there, a name the
-// tags file could not hold; each is told on the console in its turn, the tags of the rest are
-// written, and the run ends with status 1.
+// dangling symbolic link that `find` lists), a name that is not there, a name the tags file
+// could not hold; each is told on the console in its turn, the tags of the rest are written,
+// and the run ends with status 1. A folder is no such source: its sources are read in its place.
 TEST(TagsTest, SourcesItCannotOpenAreSkipped) {
   Sandbox box;
   WriteFile(box, "a.prg", "FUNCTION Alpha\r\n");
   WriteFile(box, "z.prg", "FUNCTION Zulu\r\n");
   MakeDir(box, "folder.prg");
+  WriteFile(box, "folder.prg/in.prg", "FUNCTION Inner\r\n");
   std::vector<std::string> list = {"a.prg", ".#lock.prg", "folder.prg", "gone.prg"};
   std::string console = Head() + Progress("A.prg", 1) + "Could not open .#lock.prg\r\n" +
-                        "Could not open folder.prg\r\nCould not open gone.prg\r\n";
+                        Progress("Folder.prg" + Sep() + "in.prg", 1) + "Could not open gone.prg\r\n";
   ASSERT_EQ(::symlink("nowhere.prg", box.Path(".#lock.prg").c_str()), 0);
   if (!ToolIsWindows()) {  // no Windows name holds a TAB
     WriteFile(box, "tab\there.prg", "FUNCTION Tabbed\r\n");
@@ -187,9 +188,10 @@ TEST(TagsTest, SourcesItCannotOpenAreSkipped) {
     RunOptions options = Tags({"@LIST"});
     options.WithEnvironment(std::string("TOLVARN_WORKERS=") + workers);
     const RunResult run = RunTool(box, options);
-    ExpectRun(run, console + Progress("Z.prg", 1) + Totals(2, 2), 1);
+    ExpectRun(run, console + Progress("Z.prg", 1) + Totals(3, 3), 1);
     EXPECT_EQ(ReadFile(box, "tags"),
-              Joined({"Alpha\ta.prg\t1;\"\tf\n", "Zulu\tz.prg\t1;\"\tf\n"}));
+              Joined({"Alpha\ta.prg\t1;\"\tf\n", "Inner\tfolder.prg" + Sep() + "in.prg\t1;\"\tf\n",
+                      "Zulu\tz.prg\t1;\"\tf\n"}));
   }
 }
 

@@ -100,7 +100,8 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
   std::vector<Output> outputs = {
       {"S0.FUN", {}, {}, {}, {}},
       {"tags", {"TOLVARN_TAGS=tags"}, {}, {}, {}},
-      {"TAGS", {"TOLVARN_ETAGS=TAGS"}, {}, {}, {}},
+      // Not "TAGS", which is "tags" on Windows.
+      {"emacs.TAGS", {"TOLVARN_ETAGS=emacs.TAGS"}, {}, {}, {}},
   };
   // The new files, from runs left alone; the old ones, one longer and one shorter. The kills
   // fall anywhere in a run that takes as long as the slower output's takes at its median.
