@@ -2,32 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "lang/language.h"
 
 namespace {
 
-// The memory of the stack: as much as the deepest and widest folders take at once, taken from
-// the host in one block as it is first needed, then doubled when a folder needs more.
-bool Reserve(TreeWalk& walk, Host& host, size_t more) {
+// The memory of the stack: as much as the deepest and widest folders take at once, taken in
+// one block as it is first needed, then doubled when a folder needs more; given back when the
+// walk ends.
+bool Reserve(TreeWalk& walk, size_t more) {
   if (walk.Capacity - walk.Top >= more) return true;
   size_t capacity = walk.Capacity == 0 ? size_t{1} << 20 : walk.Capacity;
   while (capacity - walk.Top < more) capacity *= 2;
-  auto* stack = static_cast<unsigned char*>(host.AllocateBlock(capacity));
+  std::unique_ptr<unsigned char[]> stack(new (std::nothrow) unsigned char[capacity]);
   if (stack == nullptr) return false;
-  if (walk.Top > 0) std::memcpy(stack, walk.Stack, walk.Top);
-  // The block before lives on with the process, as every block the host gives does.
-  walk.Stack = stack;
+  if (walk.Top > 0) std::memcpy(stack.get(), walk.Stack.get(), walk.Top);
+  walk.Stack = std::move(stack);
   walk.Capacity = capacity;
   return true;
 }
 
 // An entry in the stack: its kind, its name's length in two bytes, its name.
 std::string_view NameAt(const TreeWalk& walk, size_t at) {
-  const unsigned char* p = walk.Stack + at;
+  const unsigned char* p = walk.Stack.get() + at;
   return std::string_view(reinterpret_cast<const char*>(p + 3), p[1] | size_t{p[2]} << 8);
 }
-EntryKind KindAt(const TreeWalk& walk, size_t at) { return static_cast<EntryKind>(walk.Stack[at]); }
+EntryKind KindAt(const TreeWalk& walk, size_t at) {
+  return static_cast<EntryKind>(walk.Stack[at]);
+}
 
 // The order of paths: a folder's name goes on with its separator, which sorts it after a file of
 // a name that its own begins with ("a/b" after "a.c", which "." puts before "/").
@@ -61,11 +65,11 @@ bool PushLevel(TreeWalk& walk, Host& host, size_t parent) {
     }
     if (!walk.Search.Found) break;
     const std::string_view name = walk.Search.Name.View();
-    if (!Reserve(walk, host, 3 + name.size())) {
+    if (!Reserve(walk, 3 + name.size())) {
       ok = false;
       break;
     }
-    unsigned char* p = walk.Stack + walk.Top;
+    unsigned char* p = walk.Stack.get() + walk.Top;
     p[0] = static_cast<unsigned char>(walk.Search.Kind);
     p[1] = static_cast<unsigned char>(name.size());
     p[2] = static_cast<unsigned char>(name.size() >> 8);
@@ -76,11 +80,11 @@ bool PushLevel(TreeWalk& walk, Host& host, size_t parent) {
   if (walk.Search.Found) host.FindNext(walk.Search);  // a search left part way is ended
   // The index: each entry's offset, then sorted as the paths sort.
   const size_t index = (walk.Top + 7) & ~size_t{7};
-  if (!ok || !Reserve(walk, host, index - walk.Top + size_t{level.Count} * sizeof(size_t))) {
+  if (!ok || !Reserve(walk, index - walk.Top + size_t{level.Count} * sizeof(size_t))) {
     walk.Top = level.Base;
     return false;
   }
-  size_t* entries = reinterpret_cast<size_t*>(walk.Stack + index);
+  size_t* entries = reinterpret_cast<size_t*>(walk.Stack.get() + index);
   for (size_t at = level.Base, i = 0; i < level.Count; ++i) {
     entries[i] = at;
     at += 3 + NameAt(walk, at).size();
@@ -99,6 +103,10 @@ void PopLevel(TreeWalk& walk) {
   const TreeWalk::Level& level = walk.Levels[--walk.Depth];
   walk.Top = level.Base;
   walk.Path.Length = static_cast<NameText::LengthType>(level.PathLength);
+  if (walk.Depth == 0) {
+    walk.Stack.reset();
+    walk.Capacity = 0;
+  }
 }
 
 }  // namespace
@@ -126,7 +134,7 @@ bool NextInTree(TreeWalk& walk, Host& host, NameText& name) {
       PopLevel(walk);
       continue;
     }
-    const size_t* entries = reinterpret_cast<const size_t*>(walk.Stack + level.Entries);
+    const size_t* entries = reinterpret_cast<const size_t*>(walk.Stack.get() + level.Entries);
     const size_t at = entries[level.Next++];
     const std::string_view entry = NameAt(walk, at);
     EntryKind kind = KindAt(walk, at);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "runtime/host.h"
@@ -29,7 +30,7 @@ struct TreeWalk {
   char Separator = '/';
   // The stack: entries as their kind, the length of the name and the name; then the index of
   // them, a level's entries' offsets, in the order given.
-  unsigned char* Stack = nullptr;
+  std::unique_ptr<unsigned char[]> Stack;
   size_t Capacity = 0;
   size_t Top = 0;
   DirSearch Search;
