@@ -318,8 +318,10 @@ struct Win32HostImpl final : Host {
       for (int i = 0; i < 6; ++i, value /= 36) suffix[i] = Digits[value % 36];
       wchar_t path[WidePathRoom];
       if (!TemporaryPath(file, path)) break;
-      HANDLE made = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Shared for deletion, so that a run that stops can remove it while it is still open.
+      HANDLE made = CreateFileW(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
       if (made != INVALID_HANDLE_VALUE) return Keep(made, file.Handle);
       const DWORD refused = GetLastError();
       if (refused != ERROR_FILE_EXISTS && refused != ERROR_ALREADY_EXISTS) {

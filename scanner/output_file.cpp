@@ -114,6 +114,7 @@ void OpenOutput(RunState& run, Output& output) {
   if (failure == 0 && !output.Replace.Direct) {
     output.Replaces = true;
     DiscardAtStop(rt, output.Replace);
+    BindForWriting(rt, output.File, output.Replace.Handle);
   }
   NoticeBreak(rt);
   if (failure != 0) CouldNotCreate(run, output);
@@ -132,7 +133,6 @@ void OpenOutput(RunState& run, Output& output) {
       if (format.IsOfKind != nullptr && !IsOfKind(run, output, output.Replace.Current))
         Refuse(run, output, format.NotOfKind);
     }
-    BindForWriting(rt, output.File, output.Replace.Handle);
   }
   output.Open = true;
 }

@@ -56,7 +56,7 @@ TEST(TreeTest, AFolderInAListAndAmongTheArguments) {
   const std::string s = Sep();
   const std::string console = Head() + Progress("Units.pas", 1) + Progress("Src" + s + "main.prg", 1) +
                               Progress("Src" + s + "rtl" + s + "str.prg", 1);
-  ExpectRun(RunTool(box, WithArgs({"@LIST"}).WithEnvironment("TOLVARN_ETAGS=TAGS")),
+  ExpectRun(RunTool(box, WithArgs({"@LIST"}).WithEnvironment("TOLVARN_ETAGS=emacs.TAGS")),
             console + Totals(3, 3), 0);
   ExpectRun(RunTool(box, WithArgs({"units.pas", "src", "units.pas"}).WithEnvironment("TOLVARN_TAGS=tags")),
             console + Progress("Units.pas", 1) + Totals(4, 4), 0);
