@@ -104,7 +104,8 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
       {"emacs.TAGS", {"TOLVARN_ETAGS=emacs.TAGS"}, {}, {}, {}},
   };
   // The new files, from runs left alone; the old ones, one longer and one shorter. The kills
-  // fall anywhere in a run that takes as long as the slower output's takes at its median.
+  // fall anywhere in a run half as long again as a run at the median (under Wine, whose start
+  // varies the more on a busy machine, as the slowest): about a third come after the end.
   std::vector<Clock::duration> times;
   for (Output& output : outputs) {
     RunOptions options = WithArgs({"@LIST"});
@@ -126,9 +127,9 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
   const int runs = ToolIsWindows() ? 50 : 300;
   std::mt19937 random(20270102);
   std::sort(times.begin(), times.end());
-  const int64_t median =
-      std::chrono::duration_cast<std::chrono::microseconds>(times[times.size() / 2]).count();
-  std::uniform_int_distribution<int64_t> moment(0, median * 11 / 10);
+  const Clock::duration typical = ToolIsWindows() ? times.back() : times[times.size() / 2];
+  const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(typical).count();
+  std::uniform_int_distribution<int64_t> moment(0, span * 3 / 2);
   Reader reader(box, outputs);
   for (int signal : {SIGKILL, SIGTERM, SIGHUP}) {
     int olds = 0, news = 0;
