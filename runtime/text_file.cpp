@@ -299,6 +299,20 @@ void WriteOutConsole(Runtime& rt) {
     WriteOut(rt, out);
 }
 
+bool TakeBlock(Runtime& rt, TextFile& file, const char*& data, size_t& size) {
+  size = 0;
+  if (rt.PendingResult != 0) return false;
+  if (file.Mode != FileMode::Reading) {
+    rt.PendingResult = Failure::NotOpenForReading;
+    return false;
+  }
+  if (!HaveData(rt, file)) return false;
+  data = reinterpret_cast<const char*>(file.Buffer + file.Position);
+  size = file.End - file.Position;
+  file.Position = file.End;
+  return true;
+}
+
 size_t ReadLineInto(Runtime& rt, TextFile& file, char* dest, size_t capacity) {
   if (rt.PendingResult != 0) return 0;
   if (file.Mode != FileMode::Reading) {

@@ -86,6 +86,12 @@ void BindForWriting(Runtime& rt, TextFile& file, int handle);
 // Writes out what the file buffers; a failure is pending.
 void WriteOutFile(Runtime& rt, TextFile& file);
 
+// The next of the data as they stand in the buffer (past a byte-order mark at the start, up to
+// a Ctrl-Z that ends them), taken whole: a reader that follows the text across lines takes a
+// file a block at a time. False at the end of the data, or when a failure is pending (a read's
+// own, or 104 for a file not open for reading).
+bool TakeBlock(Runtime& rt, TextFile& file, const char*& data, size_t& size);
+
 // Reads the current line into Dest, keeping at most Capacity characters, and moves to the
 // start of the next line; returns the number kept. A line ends at CR LF, at a CR alone or at
 // an LF alone (an LF CR pair is two line ends); Ctrl-Z or the physical end ends the data.

@@ -33,6 +33,8 @@ static_assert(sizeof(Declaration) == 34, "a slot of the list is one declaration"
 
 // The declaration is its file's own (a Clipper STATIC routine): the tags file's "file:".
 inline constexpr unsigned char FileScope = 1;
+// Its scope is an enumeration it is a value of (the tags file's "enum:"), not a class.
+inline constexpr unsigned char EnumScope = 2;
 
 inline constexpr uint8_t FarName = 255;  // no inline name is that long
 

@@ -107,9 +107,7 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
   uint64_t unused = 0;
   bool quit = false;
   bool streaming = false;
-  const ScanEnd end = ScanLines(
-      rt, file, RulesFor(ahead.Tags, ahead.Heads, order.Name), reader.Parsed, lines, unused,
-      [&](const Declaration& decl) {
+  auto keep = [&](const Declaration& decl) {
         if (chunk == nullptr) {
           Hold hold(ahead.Lock);
           chunk = AcquireChunk(ahead, sequence);
@@ -131,8 +129,15 @@ void ReadJob(Reader& reader, uint64_t sequence, DeclChunk* chunk, bool descripto
         chunk = AcquireChunk(ahead, sequence);
         quit = chunk == nullptr;
         if (!quit) AddRecord(*chunk, decl);
-      },
-      [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); }, order.Stop);
+      };
+  auto going = [&] { return !quit && !ahead.Quit.load(std::memory_order_relaxed); };
+  const Language language = ReaderOf(ahead.Tags, order.Name, *ahead.Platform);
+  const ScanEnd end =
+      language != Language::Lines
+          ? ScanWithReader(rt, file, reader.Source, language, ahead.Heads, reader.TagChars, lines,
+                           unused, keep, going)
+          : ScanLines(rt, file, RulesFor(ahead.Tags, ahead.Heads, order.Name), reader.Parsed,
+                      lines, unused, keep, going, order.Stop);
   JobEnd ended;
   ended.PartEnd = FileOffset(file);
   CloseFile(rt, file);

@@ -30,6 +30,7 @@
 #include "runtime/thread_annotations.h"
 #include "scanner/declaration.h"
 #include "scanner/recognizer.h"
+#include "scanner/language_scan.h"
 #include "scanner/source_scan.h"
 #include "scanner/work_share.h"
 #include "textutil/bounded_string.h"
@@ -138,6 +139,8 @@ struct Reader {
   Runtime Rt;
   TextFile File;
   ParsedLine Parsed;
+  SourceReader Source;
+  TagText TagChars;
   JobOrder Order;  // the job it reads, copied when it took it
   HostThread Thread;
   bool Started = false;

@@ -11,6 +11,7 @@
 #include "scanner/decl_list.h"
 #include "scanner/decl_order.h"
 #include "scanner/files_read.h"
+#include "scanner/language_scan.h"
 #include "scanner/recognizer.h"
 #include "scanner/source_feed.h"
 #include "scanner/source_names.h"
@@ -43,6 +44,9 @@ struct RunState {
   FileIdentity SourceIdentity;
 
   ParsedLine Parsed;
+  // A source in a language of its own is read by its reader, its tags made here.
+  SourceReader Reader;
+  TagText TagChars;
   DeclList List;
   EntryHeap Heap;
   // The slot of the current source's record, taken at its first declaration.

@@ -193,8 +193,15 @@ JobEnd ReplayHead(RunState& run, uint64_t base, uint64_t totalBefore) {
   return take.Ended;
 }
 
-// Reads the open source to its end on the run's own thread.
+// Reads the open source to its end on the run's own thread: by its language's reader, or by the
+// rules of a line.
 ScanEnd ScanSource(RunState& run) {
+  const Language language = ReaderOf(run.Outputs.TagRules, run.SourceName, *run.Rt.Platform);
+  if (language != Language::Lines)
+    return ScanWithReader(
+        run.Rt, run.SourceFile, run.Reader, language, run.Outputs.Heads, run.TagChars,
+        run.FileLines, run.TotalLines,
+        [&run](const Declaration& decl) { KeepDeclaration(run, decl); }, [] { return true; });
   return ScanLines(
       run.Rt, run.SourceFile, RulesFor(run.Outputs.TagRules, run.Outputs.Heads, run.SourceName),
       run.Parsed, run.FileLines,
@@ -253,9 +260,11 @@ uint64_t PartsOfOnlySource(RunState& run) {
   SourceFeed& feed = run.Feed;
   Host& host = *run.Rt.Platform;
   uint64_t size = 0;
-  // A tag that carries its line's head tells whether every byte before it is ASCII, which only
-  // a reading from the file's start can tell.
+  // A tag that carries its line's head tells whether every byte before it is ASCII, and a
+  // language's reader follows the text across lines: only a reading from the file's start can
+  // tell either.
   if (!feed.OnlySource || feed.Ahead != nullptr || !feed.ThreadsMayRun || run.Outputs.Heads ||
+      ReaderOf(run.Outputs.TagRules, run.SourceName, host) != Language::Lines ||
       run.SourceFile.Standard || !run.SourceIdentified ||
       !host.IsRegularFile(run.SourceFile.Handle) || !host.FileSize(run.SourceFile.Handle, size) ||
       size <= feed.PartBytes || !StartReaders(run))

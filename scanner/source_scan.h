@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lang/language.h"
 #include "runtime/runtime.h"
 #include "scanner/recognizer.h"
 #include "scanner/tag_rules.h"
@@ -25,6 +26,12 @@ inline LineRules RulesFor(bool tags, bool heads, std::string_view sourceName) {
   rules.Prg = IsPrgName(sourceName);
   rules.Leads = rules.Prg ? &PrgTagLeads : &TagLeads;
   return rules;
+}
+
+// The reader of a source's language, by its name, where the tag rules read it; Lines for the
+// rules of a line.
+inline Language ReaderOf(bool tagRules, std::string_view name, Host& host) {
+  return tagRules ? LanguageOfName(name, host.WindowsNames()) : Language::Lines;
 }
 
 // How the data of a source ended: at their end, at the first line of the next part (AtStop),
