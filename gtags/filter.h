@@ -1,0 +1,28 @@
+// The parser that GNU Global runs for xBase and Pascal sources: Global's plug-in for a ctags
+// program starts it once for a whole run of gtags, hands it one path a line on its standard
+// input, and takes its answer for each: a line per definition (D) and per reference (R),
+// "D NAME LINE PATH IMAGE", and then a line of the terminator it named. Definitions are the
+// tags of the tags file, names and lines alike; references are every other name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/host.h"
+#include "textutil/bounded_string.h"
+
+struct FilterSettings {
+  // What ends each answer: --filter-terminator=TEXT, and a line end.
+  BoundedString<255> Terminator;
+};
+
+// Answers every path of the standard input until it ends, on the standard output, through
+// Host. A source that cannot be read, or that holds a NUL byte (no text), answers nothing but
+// its terminator. Returns the exit status: 0, or 1 when the output could not be written (Global
+// has gone).
+int RunFilter(Host& host, const FilterSettings& settings);
+
+// Reads the settings from the options Global's plug-in starts the parser with; every option
+// but the terminator is ctags' own and has no say here.
+FilterSettings SettingsOf(int argc, const char* const* argv);
