@@ -1,13 +1,24 @@
 #include "lang/pascal_reader.h"
 
 void StartPascal(PascalReader& reader, const ReaderSink& sink) {
-  reader = PascalReader{};
   reader.Sink = sink;
+  reader.Track = LineTrack{};
+  reader.Lexer.At = PascalLexer::State::Code;
+  reader.Lexer.LineFirst = true;
+  reader.Lexer.NameSize = 0;
+  StartParser(reader.Parser);
+  reader.Held.Active = false;
+  reader.Queue.Count = 0;
+  reader.Queue.Used = 0;
 }
 
 void ReadPascal(PascalReader& reader, const char* data, size_t size) {
   BeginBlock(reader.Track, data, size);
+  LexBlock(reader, data, size);
   EndBlock(reader.Track);
 }
 
-void EndPascal(PascalReader&) {}
+void EndPascal(PascalReader& reader) {
+  LexEnd(reader);
+  ReleaseAsReference(reader);
+}

@@ -6,10 +6,17 @@
 
 #include "lang/found.h"
 #include "lang/line_track.h"
+#include "lang/pascal_hand_on.h"
+#include "lang/pascal_lexer.h"
+#include "lang/pascal_parser.h"
 
 struct PascalReader {
   ReaderSink Sink;
   LineTrack Track;
+  PascalLexer Lexer;
+  PascalParser Parser;
+  HeldName Held;
+  ReferenceQueue Queue;
 };
 
 void StartPascal(PascalReader& reader, const ReaderSink& sink);

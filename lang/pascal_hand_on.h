@@ -1,0 +1,60 @@
+// How the Pascal reader hands on what it finds: a tag or a reference at once, or a name held
+// while the tokens after it tell what it is (a type's kind, a routine's last name part). While
+// a name is held, the references after it wait in a queue, so that everything is handed on in
+// the order of the names in the source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lang/found.h"
+#include "lang/line_track.h"
+#include "lang/pascal_lexer.h"
+
+// A name held with where it stood: its line, that line's start and head.
+struct HeldName {
+  bool Active = false;
+  bool TooLong = false;
+  uint64_t Line = 0;
+  uint64_t LineStart = 0;
+  size_t NameSize = 0;
+  size_t HeadSize = 0;
+  char Name[MaxName];
+  char Head[MaxHead];
+};
+
+// References waiting behind a held name, their texts in one arena; one that finds no room is
+// dropped.
+struct ReferenceQueue {
+  static constexpr size_t Room = 16;
+  static constexpr size_t ArenaSize = 8192;
+  struct Item {
+    uint16_t NameAt, NameSize, HeadAt, HeadSize;
+    uint64_t Line, LineStart;
+  };
+  size_t Count = 0;
+  size_t Used = 0;
+  Item Items[Room];
+  char Arena[ArenaSize];
+};
+
+struct PascalReader;
+
+// Hands on Token's name as a reference (when references are wanted), or queues it behind a
+// held name.
+void HandOnReference(PascalReader& reader, const PascalToken& token);
+// Hands on Token's name as a tag of Kind in Scope.
+void HandOnTag(PascalReader& reader, const PascalToken& token, char kind, std::string_view scope,
+               ScopeKind scopeIs);
+// Holds Token's name until one of the Release calls; a name held already is first handed on
+// as a reference.
+void Hold(PascalReader& reader, const PascalToken& token);
+// Joins Token's name to the held one with a dot: a dotted unit name.
+void HoldJoin(PascalReader& reader, const PascalToken& token);
+// The held name's text (empty when it is too long or none is held).
+std::string_view HeldText(const PascalReader& reader);
+// The held name is a tag, a reference, or nothing; the queued references follow it.
+void ReleaseAsTag(PascalReader& reader, char kind, std::string_view scope, ScopeKind scopeIs);
+void ReleaseAsReference(PascalReader& reader);
+void ReleaseDropped(PascalReader& reader);

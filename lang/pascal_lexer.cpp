@@ -1,0 +1,422 @@
+#include "lang/pascal_lexer.h"
+
+#include <array>
+#include <cstring>
+
+#include "lang/pascal_parser.h"
+#include "lang/pascal_reader.h"
+
+namespace {
+
+using State = PascalLexer::State;
+
+// What a byte begins in code.
+enum Class : uint8_t {
+  Blank,      // a space, a tab, another control: nothing
+  LineEnd,    // CR, LF
+  Letter,     // a letter or '_': a name
+  Digit,      // a decimal number
+  NumberLead, // $ hexadecimal, % binary, # a character's code
+  Quote,      // a string
+  BraceOpen,  // a comment to '}'
+  ParenOpen,  // '(', or a comment to "*)"
+  Slash,      // '/', "/=", or a comment to the line's end
+  Amp,        // an escaped name, or an octal number
+  Joining,    // a character that may join the next into one token: : < > * . + -
+  Single,     // any other punctuation
+  Other,      // bytes past ASCII: no part of a token
+};
+
+constexpr std::array<uint8_t, 256> Classes = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = c < 33 ? Blank : c >= 127 ? Other : Single;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') k = Letter;
+    if (c >= '0' && c <= '9') k = Digit;
+    table[c] = k;
+  }
+  table['\r'] = table['\n'] = LineEnd;
+  table['$'] = table['%'] = table['#'] = NumberLead;
+  table['\''] = Quote;
+  table['{'] = BraceOpen;
+  table['('] = ParenOpen;
+  table['/'] = Slash;
+  table['&'] = Amp;
+  for (unsigned char c : {':', '<', '>', '*', '.', '+', '-'}) table[c] = Joining;
+  return table;
+}();
+
+// The bytes that go on a name, and those that go on a number ($FF, #$0D, 1E3).
+enum : uint8_t { InName = 1, InNumber = 2 };
+constexpr std::array<uint8_t, 256> Goes = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (letter || digit) table[c] = InName | InNumber;
+  }
+  table['$'] = InNumber;
+  return table;
+}();
+
+inline uint8_t ClassOf(char c) { return Classes[static_cast<unsigned char>(c)]; }
+inline bool GoesOn(char c, uint8_t what) { return (Goes[static_cast<unsigned char>(c)] & what) != 0; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether First then Second are one token.
+bool Joins(char first, char second) {
+  switch (first) {
+    case ':': return second == '=';
+    case '<': return second == '=' || second == '>';
+    case '>': return second == '=' || second == '<';
+    case '*': return second == '*' || second == '=';
+    case '.': return second == '.';
+    case '+': case '-': case '/': return second == '=';
+    default: return false;
+  }
+}
+
+void Feed(PascalReader& reader, PascalToken& token) {
+  token.LineFirst = reader.Lexer.LineFirst;
+  reader.Lexer.LineFirst = false;
+  FeedToken(reader, token);
+}
+
+void Name(PascalReader& reader, const char* text, size_t size, size_t end, bool escaped) {
+  PascalToken token;
+  token.End = end;
+  if (size > MaxName) {
+    token.TooLong = true;
+  } else {
+    token.Text = text;
+    token.Size = size;
+  }
+  if (reader.Parser.Skip) {
+    // A routine's body: only the words it nests by, and those that end it.
+    const bool lineFirst = reader.Lexer.LineFirst;
+    reader.Lexer.LineFirst = false;
+    if (escaped || !MayBeBodyWord(size, text[0], lineFirst)) return;
+    const Key word = KeywordOf(text, size);
+    if (!HasRole(word, BodyWord) && !(lineFirst && HasRole(word, LineWord))) return;
+    token.Word = word;
+    token.LineFirst = lineFirst;
+    FeedToken(reader, token);
+    return;
+  }
+  if (!escaped && !token.TooLong) token.Word = KeywordOf(text, size);
+  Feed(reader, token);
+}
+
+void Punct(PascalReader& reader, char first, char second, size_t end) {
+  if (reader.Parser.Skip) {
+    reader.Lexer.LineFirst = false;
+    return;
+  }
+  PascalToken token;
+  token.Kind = TokenKind::Punct;
+  token.Punct[0] = first;
+  token.Punct[1] = second;
+  token.Text = token.Punct;
+  token.Size = second != 0 ? 2 : 1;
+  token.End = end;
+  Feed(reader, token);
+}
+
+void Literal(PascalReader& reader, size_t end) {
+  if (reader.Parser.Skip) {
+    reader.Lexer.LineFirst = false;
+    return;
+  }
+  PascalToken token;
+  token.Kind = TokenKind::Literal;
+  token.End = end;
+  Feed(reader, token);
+}
+
+// The name's bytes so far, kept for the next block; past MaxName only counted.
+void KeepName(PascalLexer& lexer, const char* from, const char* to) {
+  const size_t size = static_cast<size_t>(to - from);
+  if (lexer.NameSize < MaxName) {
+    const size_t room = MaxName - lexer.NameSize;
+    std::memcpy(lexer.NameText + lexer.NameSize, from, size < room ? size : room);
+  }
+  lexer.NameSize += size;
+}
+
+// The skips below go from P (inside the token) to the byte past its end, or to End with the
+// lexer's state saying where the next block goes on.
+
+const char* SkipBrace(PascalLexer& lexer, const char* p, const char* end) {
+  const void* close = std::memchr(p, '}', static_cast<size_t>(end - p));
+  if (close == nullptr) {
+    lexer.At = State::Brace;
+    return end;
+  }
+  lexer.At = State::Code;
+  return static_cast<const char*>(close) + 1;
+}
+
+const char* SkipParen(PascalLexer& lexer, const char* p, const char* end) {
+  for (;;) {
+    const void* star = std::memchr(p, '*', static_cast<size_t>(end - p));
+    if (star == nullptr) {
+      lexer.At = State::Paren;
+      return end;
+    }
+    p = static_cast<const char*>(star) + 1;
+    if (p == end) {
+      lexer.At = State::ParenStar;
+      return end;
+    }
+    if (*p == ')') {
+      lexer.At = State::Code;
+      return p + 1;
+    }
+  }
+}
+
+// To the line's end, which is left for the code to see.
+const char* SkipLine(PascalLexer& lexer, const char* p, const char* end) {
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  lexer.At = p == end ? State::Line : State::Code;
+  return p;
+}
+
+// A string ends at its closing quote, or at its line's end at the latest.
+const char* SkipQuoted(PascalLexer& lexer, const char* p, const char* end) {
+  for (;;) {
+    while (p < end && *p != '\'' && *p != '\n' && *p != '\r') ++p;
+    if (p == end) {
+      lexer.At = State::Quoted;
+      return end;
+    }
+    if (*p != '\'') break;
+    ++p;
+    if (p == end) {
+      lexer.At = State::QuoteEnd;
+      return end;
+    }
+    if (*p != '\'') break;
+    ++p;  // '' inside the string
+  }
+  lexer.At = State::Code;
+  return p;
+}
+
+// A number's bytes; a decimal one may go on past a dot followed by a digit.
+const char* SkipNumber(PascalLexer& lexer, const char* p, const char* end, bool decimal) {
+  for (;;) {
+    while (p < end && GoesOn(*p, InNumber)) ++p;
+    if (p == end) {
+      lexer.At = State::Number;
+      return end;
+    }
+    if (!decimal || *p != '.') break;
+    if (p + 1 == end) {
+      lexer.At = State::NumberDot;
+      return end;
+    }
+    if (!IsDigit(p[1])) break;
+    p += 2;
+    decimal = false;
+  }
+  lexer.At = State::Code;
+  return p;
+}
+
+// Goes on with the token the last block ended in; returns where code goes on.
+const char* Resume(PascalReader& reader, const char* data, const char* end) {
+  PascalLexer& lexer = reader.Lexer;
+  const char* p = data;
+  switch (lexer.At) {
+    case State::Code:
+      return p;
+    case State::Brace:
+      return SkipBrace(lexer, p, end);
+    case State::ParenStar:
+      if (*p == ')') {
+        lexer.At = State::Code;
+        return p + 1;
+      }
+      return SkipParen(lexer, p, end);
+    case State::Paren:
+      return SkipParen(lexer, p, end);
+    case State::Line:
+      return SkipLine(lexer, p, end);
+    case State::Quoted:
+      return SkipQuoted(lexer, p, end);
+    case State::QuoteEnd:
+      lexer.At = State::Code;
+      if (*p == '\'') return SkipQuoted(lexer, p + 1, end);
+      return p;
+    case State::Number:
+      return SkipNumber(lexer, p, end, false);
+    case State::NumberDot:
+      lexer.At = State::Code;
+      if (IsDigit(*p)) return SkipNumber(lexer, p, end, false);
+      if (*p == '.') {
+        Punct(reader, '.', '.', 1);
+        return p + 1;
+      }
+      Punct(reader, '.', 0, 0);
+      return p;
+    case State::Name: {
+      const char* q = p;
+      while (q < end && GoesOn(*q, InName)) ++q;
+      KeepName(lexer, p, q);
+      if (q == end) return end;
+      lexer.At = State::Code;
+      Name(reader, lexer.NameText, lexer.NameSize, static_cast<size_t>(q - data), lexer.Escaped);
+      return q;
+    }
+    case State::Amp:
+      lexer.At = State::Code;
+      if (ClassOf(*p) == Letter) {
+        lexer.At = State::Name;
+        lexer.Escaped = true;
+        lexer.NameSize = 0;
+        return Resume(reader, data, end);
+      }
+      if (IsDigit(*p)) {
+        Literal(reader, 0);
+        return SkipNumber(lexer, p, end, false);
+      }
+      return p;
+    case State::Punct:
+      lexer.At = State::Code;
+      if (lexer.First == '(' && *p == '*') return SkipParen(lexer, p + 1, end);
+      if (lexer.First == '/' && *p == '/') return SkipLine(lexer, p + 1, end);
+      if (Joins(lexer.First, *p)) {
+        Punct(reader, lexer.First, *p, 1);
+        return p + 1;
+      }
+      Punct(reader, lexer.First, 0, 0);
+      return p;
+  }
+  return p;
+}
+
+}  // namespace
+
+void LexBlock(PascalReader& reader, const char* data, size_t size) {
+  if (size == 0) return;
+  PascalLexer& lexer = reader.Lexer;
+  const char* const end = data + size;
+  const char* p = Resume(reader, data, end);
+  while (p < end) {
+    const char c = *p;
+    switch (ClassOf(c)) {
+      case Blank:
+      case Other:
+        ++p;
+        break;
+      case LineEnd:
+        lexer.LineFirst = true;
+        ++p;
+        break;
+      case Letter: {
+        const char* q = p + 1;
+        while (q < end && GoesOn(*q, InName)) ++q;
+        if (q == end) {
+          lexer.At = State::Name;
+          lexer.Escaped = false;
+          lexer.NameSize = 0;
+          KeepName(lexer, p, q);
+          return;
+        }
+        Name(reader, p, static_cast<size_t>(q - p), static_cast<size_t>(q - data), false);
+        p = q;
+        break;
+      }
+      case Digit:
+        Literal(reader, static_cast<size_t>(p + 1 - data));
+        p = SkipNumber(lexer, p + 1, end, true);
+        break;
+      case NumberLead:
+        Literal(reader, static_cast<size_t>(p + 1 - data));
+        p = SkipNumber(lexer, p + 1, end, false);
+        break;
+      case Quote:
+        Literal(reader, static_cast<size_t>(p + 1 - data));
+        p = SkipQuoted(lexer, p + 1, end);
+        break;
+      case BraceOpen:
+        p = SkipBrace(lexer, p + 1, end);
+        break;
+      case ParenOpen:
+      case Slash:
+        if (p + 1 == end) {
+          lexer.At = State::Punct;
+          lexer.First = c;
+          return;
+        }
+        if (c == '(' && p[1] == '*') {
+          p = SkipParen(lexer, p + 2, end);
+        } else if (c == '/' && p[1] == '/') {
+          p = SkipLine(lexer, p + 2, end);
+        } else if (Joins(c, p[1])) {
+          Punct(reader, c, p[1], static_cast<size_t>(p + 2 - data));
+          p += 2;
+        } else {
+          Punct(reader, c, 0, static_cast<size_t>(p + 1 - data));
+          ++p;
+        }
+        break;
+      case Amp:
+        if (p + 1 == end) {
+          lexer.At = State::Amp;
+          return;
+        }
+        if (ClassOf(p[1]) == Letter) {
+          const char* q = p + 2;
+          while (q < end && GoesOn(*q, InName)) ++q;
+          if (q == end) {
+            lexer.At = State::Name;
+            lexer.Escaped = true;
+            lexer.NameSize = 0;
+            KeepName(lexer, p + 1, q);
+            return;
+          }
+          Name(reader, p + 1, static_cast<size_t>(q - p - 1), static_cast<size_t>(q - data), true);
+          p = q;
+        } else if (IsDigit(p[1])) {
+          Literal(reader, static_cast<size_t>(p + 1 - data));
+          p = SkipNumber(lexer, p + 1, end, false);
+        } else {
+          ++p;
+        }
+        break;
+      case Joining:
+        if (p + 1 == end) {
+          lexer.At = State::Punct;
+          lexer.First = c;
+          return;
+        }
+        if (Joins(c, p[1])) {
+          Punct(reader, c, p[1], static_cast<size_t>(p + 2 - data));
+          p += 2;
+        } else {
+          Punct(reader, c, 0, static_cast<size_t>(p + 1 - data));
+          ++p;
+        }
+        break;
+      default:
+        Punct(reader, c, 0, static_cast<size_t>(p + 1 - data));
+        ++p;
+        break;
+    }
+  }
+}
+
+void LexEnd(PascalReader& reader) {
+  PascalLexer& lexer = reader.Lexer;
+  const State at = lexer.At;
+  lexer.At = State::Code;
+  if (at == State::Name) {
+    Name(reader, lexer.NameText, lexer.NameSize, 0, lexer.Escaped);
+  } else if (at == State::Punct) {
+    Punct(reader, lexer.First, 0, 0);
+  } else if (at == State::NumberDot) {
+    Punct(reader, '.', 0, 0);
+  }
+}
