@@ -113,6 +113,8 @@ bool AtDeclaration(PascalReader& reader, Frame& frame, const PascalToken& token)
         return true;
       }
       if (frame.Kind == FrameKind::Locals) {
+        if (parser.Mode == PascalMode::Fragment || parser.Mode == PascalMode::Unit)
+          parser.Shown = Evidence::Bodies;
         frame.Kind = FrameKind::Body;
       } else if (!PushFrame(reader, FrameKind::Body, 0)) {
         return false;
@@ -285,7 +287,8 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
       Go(frame, Step::AtDecl);
       return true;
     case Step::UnitName:
-      if (IsIdent(token)) {
+      // FPC's words of its own modes may name a unit or program: "program generic;".
+      if (IsIdent(token) || IsWord(token, Key::Generic) || IsWord(token, Key::Specialize)) {
         Hold(reader, token);
         Go(frame, Step::UnitDot);
         return false;

@@ -54,6 +54,7 @@ void StartParser(PascalParser& parser) {
   parser.AfterEnd = false;
   parser.Lost = false;
   parser.Mode = PascalMode::Fragment;
+  parser.Shown = Evidence::None;
   parser.Count = 1;
   parser.Frames[0] = Frame{};
   parser.HeaderScopeSize = 0;
@@ -67,10 +68,10 @@ void FeedToken(PascalReader& reader, const PascalToken& token) {
   if (parser.Mode == PascalMode::Ended) return;
   if (!Resynchronises(reader, token)) {
     if (afterEnd && IsPunct(token, '.')) {
-      // The source's final "end.": the compiler reads nothing after it.
+      // "end.": the compiler reads nothing after it, but conditional code may end one branch
+      // so and go on with a whole unit in the other: what follows is read as a file anew.
       PopAll(reader);
-      parser.Mode = PascalMode::Ended;
-      parser.Skip = reader.Sink.Reference == nullptr;
+      parser.Mode = PascalMode::Fragment;
       return;
     }
     if (!parser.Lost) {

@@ -47,7 +47,11 @@ enum : uint8_t {
   Fresh = 16,      // a routine's locals with nothing seen since its header
   IsRecord = 32,   // a record's body: it may have a variant part
   AfterColon = 64, // a variant's labels ended by ':'
+  Tentative = 128, // a routine's locals only guessed at, in a fragment
 };
+
+// What a fragment's routines so far have shown: whether its headers have bodies.
+enum class Evidence : uint8_t { None, Bodies, Declarations };
 
 struct Frame {
   FrameKind Kind = FrameKind::Top;
@@ -67,6 +71,7 @@ struct PascalParser {
   bool AfterEnd = false;  // the last token was "end": a '.' next ends the source
   bool Lost = false;      // nesting past the frames' room: nothing until a part's keyword
   PascalMode Mode = PascalMode::Fragment;
+  Evidence Shown = Evidence::None;
   size_t Count = 1;
   Frame Frames[MaxFrames];
   // The routine header being read.

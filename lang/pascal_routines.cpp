@@ -39,9 +39,23 @@ void AddScopePart(PascalReader& reader) {
   parser.HeaderScopeSize = size;
 }
 
-bool StartsLocals(const PascalToken& token) {
-  return IsWord(token, Key::Begin) || IsWord(token, Key::Asm) || IsWord(token, Key::Var) ||
-         IsWord(token, Key::Label);
+// The words that never stand in a parameter list, first on a line.
+bool ClosesParameters(Key word) {
+  return IsRoutineWord(word) || word == Key::Class || word == Key::Property ||
+         word == Key::Begin || word == Key::End || word == Key::Type;
+}
+
+bool StartsStatements(const PascalToken& token) {
+  return IsWord(token, Key::Begin) || IsWord(token, Key::Asm);
+}
+
+// Whether the locals of a routine may begin with Token: in a fragment, where the reader does
+// not know whether routines have bodies, "var" and "label" open locals unless the fragment's
+// headers have gone without bodies so far; "const" and "type" only once they have had some.
+bool MayStartLocals(const PascalParser& parser, const PascalToken& token) {
+  if (parser.Shown == Evidence::Declarations) return false;
+  if (IsWord(token, Key::Var) || IsWord(token, Key::Label)) return true;
+  return parser.Shown == Evidence::Bodies && (IsWord(token, Key::Const) || IsWord(token, Key::Type));
 }
 
 // The header has ended before Token: its body's locals follow, or the next declaration.
@@ -51,19 +65,34 @@ bool FinishHeader(PascalReader& reader, const PascalToken& token) {
   Go(frame, Step::AtDecl);
   frame.Sect = Section::None;
   bool body;
+  bool guessed = false;
   if (InStruct(frame) || parser.HeaderNoBody) {
     body = false;
   } else if (frame.Kind == FrameKind::Locals) {
     body = true;
+    if ((frame.Flags & Tentative) != 0 && !StartsStatements(token) &&
+        !MayStartLocals(parser, token)) {
+      // A routine in locals that were only guessed at, and it has no body either: these are
+      // a fragment's declarations, not a routine's locals.
+      PopFrame(reader);
+      parser.Shown = Evidence::Declarations;
+      body = false;
+    }
   } else if (parser.Mode == PascalMode::Interface) {
     body = false;
   } else if (parser.Mode == PascalMode::Implementation || parser.Mode == PascalMode::Program) {
     body = true;
-  } else {  // a fragment: a body when its name has a class, or locals or statements follow
-    body = parser.HeaderQualified || StartsLocals(token);
+  } else if (parser.HeaderQualified || StartsStatements(token)) {
+    body = true;  // a fragment's routine named with its class, or with statements next
+  } else {
+    body = MayStartLocals(parser, token);
+    guessed = body;
+    if (!body && token.Kind == TokenKind::Name) parser.Shown = Evidence::Declarations;
   }
-  if (body && PushFrame(reader, FrameKind::Locals, NoTags | Fresh))
+  if (body && PushFrame(reader, FrameKind::Locals, NoTags | Fresh)) {
     TopFrame(reader).NameHash = parser.HeaderHash;
+    if (guessed) TopFrame(reader).Flags |= Tentative;
+  }
   return true;
 }
 
@@ -141,6 +170,8 @@ bool Header(PascalReader& reader, Frame& frame, const PascalToken& token) {
         return false;
       }
       if (token.Kind != TokenKind::Name) return false;
+      if (frame.Depth > 0 && token.LineFirst && ClosesParameters(token.Word))
+        frame.Depth = 0;  // parentheses left open: the next declaration's word ends them
       if (IsWord(token, Key::End) || (frame.Depth == 0 && EndsDeclaration(frame, token))) {
         Go(frame, Step::HeaderAfterSemi);
         return true;
