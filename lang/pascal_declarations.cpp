@@ -16,6 +16,20 @@ bool IsStructure(Key word) {
   }
 }
 
+// Whether Token after "Name =" makes it a type's declaration, not a constant's: a fragment
+// may begin inside a type section.
+bool BeginsOnlyType(const PascalToken& token) {
+  if (IsPunct(token, '^')) return true;
+  if (token.Kind != TokenKind::Name) return false;
+  switch (token.Word) {
+    case Key::Procedure: case Key::Function: case Key::Set: case Key::Array: case Key::File:
+    case Key::String: case Key::Specialize: case Key::Type:
+      return true;
+    default:
+      return IsStructure(token.Word);
+  }
+}
+
 // A name declared where the frame's section says.
 bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) {
   PascalParser& parser = reader.Parser;
@@ -183,6 +197,7 @@ bool SkipToSemicolon(PascalReader& reader, Frame& frame, const PascalToken& toke
     }
   }
   if (token.Kind != TokenKind::Name) return false;
+  if (frame.Depth > 0 && token.LineFirst && ClosesNesting(token.Word)) frame.Depth = 0;
   if (IsWord(token, Key::End) || (frame.Depth == 0 && EndsDeclaration(frame, token))) {
     Go(frame, Step::AtDecl);
     return true;
@@ -325,7 +340,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
       Go(frame, Step::Expr);
       return true;
     case Step::FragEq:
-      if (token.Kind == TokenKind::Name && IsStructure(token.Word)) {
+      if (BeginsOnlyType(token)) {
         frame.Sect = Section::Type;
         KeepDeclName(reader, HeldText(reader));
         Go(frame, Step::TypeAfterEq);

@@ -33,7 +33,7 @@ enum class Step : uint8_t {
   ConstAfterName, VarNames, VarNextName, FieldAfterName, AfterDeclSemi, DeclDirective,
   PropName, PropAfterName, PropRest, PropAfterSemi,
   CaseTag, CaseAfterName, CaseType, VariantLabels,
-  StructHeader, StructFor, StructForDot,
+  StructHeader, StructFor, StructForDot, StructExternal, StructName,
   HeaderName, HeaderAfterPart, HeaderGeneric, HeaderParams, HeaderAfterSemi, HeaderDirective,
   EnumItem, EnumAfterItem, EnumValue,
   BodyPlain, BodyClassWord, BodyRoutineWord,

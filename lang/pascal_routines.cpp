@@ -39,12 +39,6 @@ void AddScopePart(PascalReader& reader) {
   parser.HeaderScopeSize = size;
 }
 
-// The words that never stand in a parameter list, first on a line.
-bool ClosesParameters(Key word) {
-  return IsRoutineWord(word) || word == Key::Class || word == Key::Property ||
-         word == Key::Begin || word == Key::End || word == Key::Type;
-}
-
 bool StartsStatements(const PascalToken& token) {
   return IsWord(token, Key::Begin) || IsWord(token, Key::Asm);
 }
@@ -113,7 +107,7 @@ bool Header(PascalReader& reader, Frame& frame, const PascalToken& token) {
         Go(frame, Step::HeaderParams);
         return false;
       }
-      if (IsIdent(token)) {
+      if (IsIdent(token) || IsModeWord(token)) {
         Hold(reader, token);
         parser.HeaderHash = FoldedHash(TextOf(token));
         frame.At = Step::HeaderAfterPart;
@@ -170,7 +164,7 @@ bool Header(PascalReader& reader, Frame& frame, const PascalToken& token) {
         return false;
       }
       if (token.Kind != TokenKind::Name) return false;
-      if (frame.Depth > 0 && token.LineFirst && ClosesParameters(token.Word))
+      if (frame.Depth > 0 && token.LineFirst && ClosesNesting(token.Word))
         frame.Depth = 0;  // parentheses left open: the next declaration's word ends them
       if (IsWord(token, Key::End) || (frame.Depth == 0 && EndsDeclaration(frame, token))) {
         Go(frame, Step::HeaderAfterSemi);

@@ -63,6 +63,25 @@ inline bool IsRoutineWord(Key word) {
   return word == Key::Procedure || word == Key::Function || word == Key::Constructor ||
          word == Key::Destructor || word == Key::Operator;
 }
+// A word FPC reserves only in some of its modes, a name in the others: "procedure generic;",
+// "function out(): T;" of Java's units, "function objcclass(...)".
+inline bool IsModeWord(const PascalToken& token) {
+  if (token.Kind != TokenKind::Name) return false;
+  switch (token.Word) {
+    case Key::Generic: case Key::Specialize: case Key::Objcclass: case Key::Objcprotocol:
+    case Key::Objccategory: case Key::Cppclass: case Key::Out: case Key::Bitpacked:
+      return true;
+    default:
+      return false;
+  }
+}
+// The words that never stand inside parentheses or brackets first on a line: parentheses
+// still open there were left so by text that is no Pascal, or by conditional code.
+inline bool ClosesNesting(Key word) {
+  return IsRoutineWord(word) || word == Key::Class || word == Key::Property ||
+         word == Key::Begin || word == Key::End || word == Key::Type ||
+         word == Key::Implementation;
+}
 // Whether Token, at the outermost level of a declaration, begins the next one: the last lacked
 // its ';'. After ':', '=' or "of" a procedure's keyword begins a procedural type instead.
 bool EndsDeclaration(const Frame& frame, const PascalToken& token);

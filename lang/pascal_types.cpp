@@ -77,6 +77,7 @@ bool TypeRest(PascalReader& reader, Frame& frame, const PascalToken& token) {
   }
   if (token.Kind != TokenKind::Name) return false;
   const Key word = token.Word;
+  if (frame.Depth > 0 && token.LineFirst && ClosesNesting(word)) frame.Depth = 0;
   if (word == Key::Record && frame.Depth == 0) {
     if (PushScoped(reader, FrameKind::Struct, IsRecord, DeclName(reader)))
       TopFrame(reader).At = Step::AtDecl;
@@ -167,6 +168,10 @@ bool Variant(PascalReader& reader, Frame& frame, const PascalToken& token) {
 
 bool StructHeading(PascalReader& reader, Frame& frame, const PascalToken& token) {
   switch (frame.At) {
+    case Step::StructName:  // "external name 'NSObject'"
+      frame.At = Step::StructHeader;
+      if (token.Kind == TokenKind::Literal) return false;
+      return true;
     case Step::StructFor:
       if (token.Kind == TokenKind::Name && !HasRole(token.Word, Reserved)) {
         HandOnReference(reader, token);
@@ -176,6 +181,9 @@ bool StructHeading(PascalReader& reader, Frame& frame, const PascalToken& token)
       if (IsWord(token, Key::Specialize)) return false;
       frame.At = Step::StructHeader;
       return true;
+    case Step::StructExternal:
+      frame.At = IsWord(token, Key::Name) ? Step::StructName : Step::StructHeader;
+      return frame.At == Step::StructHeader;
     case Step::StructForDot:
       if (IsPunct(token, '.')) {
         frame.At = Step::StructFor;
@@ -206,6 +214,10 @@ bool StructHeading(PascalReader& reader, Frame& frame, const PascalToken& token)
     return false;
   }
   if (token.Kind == TokenKind::Literal) return false;
+  if (IsWord(token, Key::External)) {
+    frame.At = Step::StructExternal;
+    return false;
+  }
   if (token.Kind == TokenKind::Name && HasRole(token.Word, ClassWord)) return false;
   if (IsWord(token, Key::For)) {
     frame.At = Step::StructFor;
@@ -286,6 +298,13 @@ bool TypeStep(PascalReader& reader, const PascalToken& token) {
       }
       if (IsPunct(token, '=')) {
         Go(frame, Step::TypeAfterEq);
+        return false;
+      }
+      if (IsIdent(token)) {
+        // Two names, each in its branch of conditional code: the last is the type's.
+        ReleaseAsReference(reader);
+        Hold(reader, token);
+        if (CanTag(frame)) KeepDeclName(reader, HeldText(reader));
         return false;
       }
       ReleaseAsReference(reader);
@@ -384,6 +403,7 @@ bool TypeStep(PascalReader& reader, const PascalToken& token) {
     case Step::CaseTag: case Step::CaseAfterName: case Step::CaseType: case Step::VariantLabels:
       return Variant(reader, frame, token);
     case Step::StructHeader: case Step::StructFor: case Step::StructForDot:
+    case Step::StructExternal: case Step::StructName:
       return StructHeading(reader, frame, token);
     default:
       return Enumeration(reader, frame, token);
