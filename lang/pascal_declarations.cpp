@@ -32,7 +32,6 @@ bool BeginsOnlyType(const PascalToken& token) {
 
 // A name declared where the frame's section says.
 bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) {
-  PascalParser& parser = reader.Parser;
   const bool tags = CanTag(frame);
   switch (frame.Sect) {
     case Section::Type:
@@ -62,8 +61,9 @@ bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) 
       if (InStruct(frame)) {  // a field, once a ':' or ',' follows
         Hold(reader, token);
         Go(frame, Step::FieldAfterName);
-      } else if (frame.Kind == FrameKind::Top && parser.Mode == PascalMode::Fragment) {
-        // A fragment may begin inside a type section.
+      } else if (frame.Kind == FrameKind::Top) {
+        // A fragment may begin inside a type section, and conditional code may leave one
+        // after a routine's header.
         Hold(reader, token);
         Go(frame, Step::FragName);
       } else {
