@@ -117,6 +117,7 @@ constexpr Table Words = MakeTable();
 struct BodyLeads {
   std::array<uint32_t, 16> Anywhere{};
   std::array<uint32_t, 16> LineFirst{};
+  std::array<uint32_t, 16> Reserved{};
 };
 constexpr BodyLeads MakeLeads() {
   BodyLeads leads;
@@ -124,6 +125,7 @@ constexpr BodyLeads MakeLeads() {
     const uint32_t bit = 1u << (entry.Text[0] & 31);
     if (entry.Roles & BodyWord) leads.Anywhere[entry.Text.size()] |= bit;
     if (entry.Roles & (BodyWord | LineWord)) leads.LineFirst[entry.Text.size()] |= bit;
+    if (entry.Roles & (R | Visibility)) leads.Reserved[entry.Text.size()] |= bit;
   }
   return leads;
 }
@@ -153,4 +155,8 @@ bool MayBeBodyWord(size_t size, char first, bool lineFirst) {
   if (size >= 16) return false;
   const uint32_t bit = 1u << (first & 31);
   return ((lineFirst ? Leads.LineFirst[size] : Leads.Anywhere[size]) & bit) != 0;
+}
+
+bool MayBeReserved(size_t size, char first) {
+  return size < 16 && (Leads.Reserved[size] & (1u << (first & 31))) != 0;
 }

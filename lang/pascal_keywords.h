@@ -53,3 +53,6 @@ inline bool HasRole(Key word, uint16_t role) { return (RolesOf(word) & role) != 
 // Whether a word of Size bytes beginning with First (any letter case) may be a word the fast
 // scan must see, anywhere (Anywhere) or where it begins a line: a quick test before the table.
 bool MayBeBodyWord(size_t size, char first, bool lineFirst);
+// Whether a word of Size bytes beginning with First may be a reserved word or a visibility
+// section's.
+bool MayBeReserved(size_t size, char first);

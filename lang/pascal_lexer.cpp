@@ -91,13 +91,22 @@ void Name(PascalReader& reader, const char* text, size_t size, size_t end, bool 
     token.Text = text;
     token.Size = size;
   }
-  if (reader.Parser.Skip) {
-    // A routine's body: only the words it nests by, and those that end it.
+  const TokenFilter filter = reader.Parser.Filter;
+  if (filter != TokenFilter::All) {
+    // Only some words matter here: a name that is no such word goes unseen.
     const bool lineFirst = reader.Lexer.LineFirst;
     reader.Lexer.LineFirst = false;
-    if (escaped || !MayBeBodyWord(size, text[0], lineFirst)) return;
-    const Key word = KeywordOf(text, size);
-    if (!HasRole(word, BodyWord) && !(lineFirst && HasRole(word, LineWord))) return;
+    if (escaped) return;
+    Key word;
+    if (filter == TokenFilter::Statements) {
+      if (!MayBeBodyWord(size, text[0], lineFirst)) return;
+      word = KeywordOf(text, size);
+      if (!HasRole(word, BodyWord) && !(lineFirst && HasRole(word, LineWord))) return;
+    } else {
+      if (!MayBeReserved(size, text[0])) return;
+      word = KeywordOf(text, size);
+      if (!HasRole(word, Reserved | Visibility)) return;
+    }
     token.Word = word;
     token.LineFirst = lineFirst;
     FeedToken(reader, token);
@@ -108,9 +117,14 @@ void Name(PascalReader& reader, const char* text, size_t size, size_t end, bool 
 }
 
 void Punct(PascalReader& reader, char first, char second, size_t end) {
-  if (reader.Parser.Skip) {
-    reader.Lexer.LineFirst = false;
-    return;
+  const TokenFilter filter = reader.Parser.Filter;
+  if (filter != TokenFilter::All) {
+    const bool ends = second == 0 && (first == ';' || first == '(' || first == ')' ||
+                                      first == '[' || first == ']');
+    if (filter == TokenFilter::Statements || !ends) {
+      reader.Lexer.LineFirst = false;
+      return;
+    }
   }
   PascalToken token;
   token.Kind = TokenKind::Punct;
@@ -123,7 +137,7 @@ void Punct(PascalReader& reader, char first, char second, size_t end) {
 }
 
 void Literal(PascalReader& reader, size_t end) {
-  if (reader.Parser.Skip) {
+  if (reader.Parser.Filter != TokenFilter::All) {
     reader.Lexer.LineFirst = false;
     return;
   }

@@ -47,10 +47,27 @@ bool Resynchronises(PascalReader& reader, const PascalToken& token) {
   }
 }
 
+// The tokens the next step needs when nobody wants references: its names are references
+// only, or it is a statement part.
+TokenFilter FilterAfter(const PascalReader& reader) {
+  const PascalParser& parser = reader.Parser;
+  if (reader.Sink.Reference != nullptr || parser.AfterEnd || reader.Held.Active || parser.Lost)
+    return TokenFilter::All;
+  const Frame& top = parser.Frames[parser.Count - 1];
+  switch (top.At) {
+    case Step::BodyPlain:
+      return TokenFilter::Statements;
+    case Step::Expr: case Step::HeaderParams: case Step::PropRest:
+      return TokenFilter::Expression;
+    default:
+      return TokenFilter::All;
+  }
+}
+
 }  // namespace
 
 void StartParser(PascalParser& parser) {
-  parser.Skip = false;
+  parser.Filter = TokenFilter::All;
   parser.AfterEnd = false;
   parser.Lost = false;
   parser.Mode = PascalMode::Fragment;
@@ -81,10 +98,7 @@ void FeedToken(PascalReader& reader, const PascalToken& token) {
     }
   }
   parser.AfterEnd = IsWord(token, Key::End);
-  const Frame& top = TopFrame(reader);
-  parser.Skip = reader.Sink.Reference == nullptr && top.Kind == FrameKind::Body &&
-                top.At == Step::BodyPlain && !parser.AfterEnd && !reader.Held.Active &&
-                !parser.Lost;
+  parser.Filter = FilterAfter(reader);
 }
 
 bool PushFrame(PascalReader& reader, FrameKind kind, uint8_t flags) {

@@ -66,8 +66,13 @@ struct Frame {
 inline constexpr size_t MaxFrames = 64;
 inline constexpr size_t MaxScope = 1024;
 
+// Which tokens the parser needs next, when nobody wants references: all; only those that
+// end an expression's skip (";", parentheses, brackets, reserved words and visibility
+// sections'); only a statement part's words.
+enum class TokenFilter : uint8_t { All, Expression, Statements };
+
 struct PascalParser {
-  bool Skip = false;      // the lexer need hand on only a statement part's words
+  TokenFilter Filter = TokenFilter::All;
   bool AfterEnd = false;  // the last token was "end": a '.' next ends the source
   bool Lost = false;      // nesting past the frames' room: nothing until a part's keyword
   PascalMode Mode = PascalMode::Fragment;
