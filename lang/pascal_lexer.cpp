@@ -1,8 +1,10 @@
 #include "lang/pascal_lexer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "lang/pascal_masks.h"
 #include "lang/pascal_parser.h"
 #include "lang/pascal_reader.h"
 
@@ -310,6 +312,87 @@ const char* Resume(PascalReader& reader, const char* data, const char* end) {
   return p;
 }
 
+// Whether no token stands before the byte Below ends at (its bits), in 64 bytes whose masks
+// are Masks, when Before tells whether none stood before them on their line.
+inline bool FirstOnLine(const ByteMasks& masks, uint64_t below, bool before) {
+  const uint64_t ends = masks.LineEnd & below;
+  if (ends == 0) return before && (masks.Token & below) == 0;
+  const uint64_t afterEnd = ~((uint64_t{2} << (63 - std::countl_zero(ends))) - 1);
+  return (masks.Token & below & afterEnd) == 0;
+}
+
+// The first letters (folded, a bit each) of the words a filter's scan hands on.
+constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
+  uint32_t bits = 0;
+  for (char c : letters) bits |= 1u << (c & 31);
+  return bits;
+}
+constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', 'i', 'o', 'p', 't'});
+
+// Goes over code whose names the parser does not need, 64 bytes at a time, from one byte that
+// matters to the next: a word its filter may want, a comment's or string's opening, and for an
+// expression ";", parentheses and brackets. Returns where the byte-by-byte lexer goes on: at a
+// comment or string, a name that may run past the 64 bytes, the block's last bytes, or once
+// the parser wants every token; P itself when the lexer must take the token there.
+const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end) {
+  PascalLexer& lexer = reader.Lexer;
+  bool lineFirst = lexer.LineFirst;
+  uint64_t carryName = 0, carryPrefix = 0;  // a chunk's last byte, for the next chunk's first
+  while (end - p > 64) {
+    const TokenFilter filter = reader.Parser.Filter;
+    if (filter == TokenFilter::All) break;
+    const ByteMasks masks = MasksOf(p);
+    const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName) &
+                            ~((masks.Prefix << 1) | carryPrefix);
+    const uint64_t events =
+        starts | masks.Opens | (filter == TokenFilter::Expression ? masks.Ends : 0);
+    for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
+      const int at = std::countr_zero(rest);
+      const uint64_t bit = uint64_t{1} << at;
+      if ((masks.Opens & bit) != 0) {
+        lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+        return p + at;
+      }
+      const char c = p[at];
+      if ((starts & bit) != 0) {
+        if (filter == TokenFilter::Statements && (StatementLetters & (1u << (c & 31))) == 0)
+          continue;
+        const uint64_t after = ~masks.Name >> at;
+        const int size = std::countr_zero(after);
+        if (at + size >= 64) {  // the name may go on past these bytes
+          lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+          return p + at;
+        }
+        const bool first = FirstOnLine(masks, bit - 1, lineFirst);
+        if (filter == TokenFilter::Statements ? !MayBeBodyWord(static_cast<size_t>(size), c, first)
+                                              : !MayBeReserved(static_cast<size_t>(size), c))
+          continue;
+        lexer.LineFirst = first;
+        const char* const wordEnd = p + at + size;
+        Name(reader, p + at, static_cast<size_t>(size), static_cast<size_t>(wordEnd - data), false);
+        if (reader.Parser.Filter != filter) {
+          lexer.LineFirst = false;
+          return wordEnd;
+        }
+        continue;
+      }
+      // ; ( ) [ ] in an expression
+      lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+      Punct(reader, c, 0, static_cast<size_t>(p + at + 1 - data));
+      if (reader.Parser.Filter != filter) {
+        lexer.LineFirst = false;
+        return p + at + 1;
+      }
+    }
+    lineFirst = FirstOnLine(masks, ~uint64_t{0}, lineFirst);
+    carryName = masks.Name >> 63;
+    carryPrefix = masks.Prefix >> 63;
+    p += 64;
+  }
+  lexer.LineFirst = lineFirst;
+  return p;
+}
+
 }  // namespace
 
 void LexBlock(PascalReader& reader, const char* data, size_t size) {
@@ -318,6 +401,13 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
   const char* const end = data + size;
   const char* p = Resume(reader, data, end);
   while (p < end) {
+    if (reader.Parser.Filter != TokenFilter::All && end - p > 64) {
+      const char* const next = QuickScan(reader, data, p, end);
+      if (next != p) {
+        p = next;
+        continue;
+      }
+    }
     const char c = *p;
     switch (ClassOf(c)) {
       case Blank:

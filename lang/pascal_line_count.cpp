@@ -1,0 +1,48 @@
+#include "lang/pascal_line_count.h"
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void CountLinesTo(LineTrack& track, size_t position) {
+  if (position > track.Size) position = track.Size;
+  size_t at = track.Counted;
+  if (at >= position) return;
+  const char* const block = track.Block;
+#if defined(__SSE2__)
+  // A CR counts a line end, an LF one unless a CR stands before it.
+  uint64_t afterCR = track.AfterCR ? 1 : 0;
+  while (position - at >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    const uint32_t cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    const uint32_t ends = cr | lf;
+    if (ends != 0) {
+      track.Ends += static_cast<uint64_t>(std::popcount(cr) +
+                                          std::popcount(lf & ~((cr << 1) | static_cast<uint32_t>(afterCR))));
+      track.LineStart = track.BlockOffset + at + static_cast<size_t>(32 - std::countl_zero(ends));
+    }
+    afterCR = (cr >> 15) & 1;
+    at += 16;
+  }
+  track.AfterCR = afterCR != 0;
+#endif
+  for (; at < position; ++at) {
+    const char c = block[at];
+    if (c == '\n') {
+      if (!track.AfterCR) ++track.Ends;
+      track.LineStart = track.BlockOffset + at + 1;
+      track.AfterCR = false;
+    } else if (c == '\r') {
+      ++track.Ends;
+      track.LineStart = track.BlockOffset + at + 1;
+      track.AfterCR = true;
+    } else {
+      track.AfterCR = false;
+    }
+  }
+  track.Counted = position;
+}

@@ -1,0 +1,110 @@
+#include "lang/pascal_masks.h"
+
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline uint64_t Bits16(__m128i mask, int at) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(mask))) << at;
+}
+
+}  // namespace
+
+ByteMasks MasksOf(const char* data) {
+  ByteMasks masks;
+  uint64_t paren = 0, star = 0, slash = 0;
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Signed comparisons: bytes past ASCII are negative, below every bound here.
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i letter = _mm_or_si128(alpha, is('_'));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i token = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(32)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8(127)));
+    const __m128i open_paren = is('(');
+    masks.Letter |= Bits16(letter, at);
+    masks.Name |= Bits16(_mm_or_si128(letter, digit), at);
+    masks.Token |= Bits16(token, at);
+    masks.LineEnd |= Bits16(_mm_or_si128(is('\r'), is('\n')), at);
+    masks.Prefix |= Bits16(_mm_or_si128(_mm_or_si128(is('#'), is('$')),
+                                        _mm_or_si128(is('%'), is('&'))), at);
+    masks.Opens |= Bits16(_mm_or_si128(is('{'), is('\'')), at);
+    masks.Ends |= Bits16(_mm_or_si128(_mm_or_si128(is(';'), open_paren),
+                                      _mm_or_si128(_mm_or_si128(is(')'), is('[')), is(']'))), at);
+    paren |= Bits16(open_paren, at);
+    star |= Bits16(is('*'), at);
+    slash |= Bits16(is('/'), at);
+  }
+  const uint64_t nextStar = (star >> 1) | (static_cast<uint64_t>(data[64] == '*') << 63);
+  const uint64_t nextSlash = (slash >> 1) | (static_cast<uint64_t>(data[64] == '/') << 63);
+  masks.Opens |= (paren & nextStar) | (slash & nextSlash);
+  return masks;
+}
+
+#else
+
+namespace {
+
+// The bits each byte sets, for the byte-by-byte way.
+enum : uint8_t {
+  NameBit = 1, LetterBit = 2, PrefixBit = 4, TokenBit = 8, LineEndBit = 16, OpenBit = 32,
+  EndsBit = 64, PairBit = 128,  // '(' or '/': a comment when the next byte is '*' or '/'
+};
+
+constexpr std::array<uint8_t, 256> Bits = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t bits = 0;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (letter) bits |= NameBit | LetterBit;
+    if (c >= '0' && c <= '9') bits |= NameBit;
+    if (c > 32 && c < 127) bits |= TokenBit;
+    if (c == '\r' || c == '\n') bits |= LineEndBit;
+    if (c == '#' || c == '$' || c == '%' || c == '&') bits |= PrefixBit;
+    if (c == '{' || c == '\'') bits |= OpenBit;
+    if (c == ';' || c == '(' || c == ')' || c == '[' || c == ']') bits |= EndsBit;
+    if (c == '(' || c == '/') bits |= PairBit;
+    table[c] = bits;
+  }
+  return table;
+}();
+
+}  // namespace
+
+ByteMasks MasksOf(const char* data) {
+  ByteMasks masks;
+  uint64_t pairs = 0;
+  for (int at = 0; at < 64; ++at) {
+    const uint8_t bits = Bits[static_cast<unsigned char>(data[at])];
+    const uint64_t bit = uint64_t{1} << at;
+    if (bits & NameBit) masks.Name |= bit;
+    if (bits & LetterBit) masks.Letter |= bit;
+    if (bits & PrefixBit) masks.Prefix |= bit;
+    if (bits & TokenBit) masks.Token |= bit;
+    if (bits & LineEndBit) masks.LineEnd |= bit;
+    if (bits & OpenBit) masks.Opens |= bit;
+    if (bits & EndsBit) masks.Ends |= bit;
+    if (bits & PairBit) pairs |= bit;
+  }
+  for (uint64_t rest = pairs; rest != 0; rest &= rest - 1) {
+    const int at = std::countr_zero(rest);
+    const char next = data[at + 1];
+    if ((data[at] == '(' && next == '*') || (data[at] == '/' && next == '/'))
+      masks.Opens |= uint64_t{1} << at;
+  }
+  return masks;
+}
+
+#endif
