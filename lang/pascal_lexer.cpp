@@ -312,14 +312,18 @@ const char* Resume(PascalReader& reader, const char* data, const char* end) {
   return p;
 }
 
-// Whether no token stands before the byte Below ends at (its bits), in 64 bytes whose masks
-// are Masks, when Before tells whether none stood before them on their line.
-inline bool FirstOnLine(const ByteMasks& masks, uint64_t below, bool before) {
-  const uint64_t ends = masks.LineEnd & below;
-  if (ends == 0) return before && (masks.Token & below) == 0;
-  const uint64_t afterEnd = ~((uint64_t{2} << (63 - std::countl_zero(ends))) - 1);
-  return (masks.Token & below & afterEnd) == 0;
+// Whether no token stands on its line before At, when none stood before Entry (EntryFirst)
+// and no comment lies between: only blanks back to a line end, or to Entry.
+inline bool FirstOnLine(const char* entry, bool entryFirst, const char* at) {
+  while (at > entry) {
+    const char c = *--at;
+    if (c == '\n' || c == '\r') return true;
+    if (c > 32 && c < 127) return false;
+  }
+  return entryFirst;
 }
+
+inline bool IsPrefix(char c) { return c == '#' || c == '$' || c == '%' || c == '&'; }
 
 // The first letters (folded, a bit each) of the words a filter's scan hands on.
 constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
@@ -336,40 +340,42 @@ constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', '
 // the parser wants every token; P itself when the lexer must take the token there.
 const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end) {
   PascalLexer& lexer = reader.Lexer;
-  bool lineFirst = lexer.LineFirst;
-  uint64_t carryName = 0, carryPrefix = 0;  // a chunk's last byte, for the next chunk's first
+  const char* const entry = p;
+  const bool entryFirst = lexer.LineFirst;
+  uint64_t carryName = 0;  // a chunk's last byte, for the next chunk's first
   while (end - p > 64) {
     const TokenFilter filter = reader.Parser.Filter;
     if (filter == TokenFilter::All) break;
     const ByteMasks masks = MasksOf(p);
-    const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName) &
-                            ~((masks.Prefix << 1) | carryPrefix);
+    const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName);
     const uint64_t events =
         starts | masks.Opens | (filter == TokenFilter::Expression ? masks.Ends : 0);
     for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
       const int at = std::countr_zero(rest);
       const uint64_t bit = uint64_t{1} << at;
       if ((masks.Opens & bit) != 0) {
-        lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+        lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
         return p + at;
       }
       const char c = p[at];
       if ((starts & bit) != 0) {
         if (filter == TokenFilter::Statements && (StatementLetters & (1u << (c & 31))) == 0)
           continue;
-        const uint64_t after = ~masks.Name >> at;
-        const int size = std::countr_zero(after);
+        const int size = std::countr_zero(~masks.Name >> at);
         if (at + size >= 64) {  // the name may go on past these bytes
-          lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+          lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
           return p + at;
         }
-        const bool first = FirstOnLine(masks, bit - 1, lineFirst);
-        if (filter == TokenFilter::Statements ? !MayBeBodyWord(static_cast<size_t>(size), c, first)
-                                              : !MayBeReserved(static_cast<size_t>(size), c))
+        const size_t length = static_cast<size_t>(size);
+        if (filter == TokenFilter::Statements ? !MayBeBodyWord(length, c, true)
+                                              : !MayBeReserved(length, c))
           continue;
+        // After # $ % & a number's digits or an escaped name: no word.
+        if (p + at > entry && IsPrefix(p[at - 1])) continue;
+        const bool first = FirstOnLine(entry, entryFirst, p + at);
         lexer.LineFirst = first;
         const char* const wordEnd = p + at + size;
-        Name(reader, p + at, static_cast<size_t>(size), static_cast<size_t>(wordEnd - data), false);
+        Name(reader, p + at, length, static_cast<size_t>(wordEnd - data), false);
         if (reader.Parser.Filter != filter) {
           lexer.LineFirst = false;
           return wordEnd;
@@ -377,19 +383,17 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         continue;
       }
       // ; ( ) [ ] in an expression
-      lexer.LineFirst = FirstOnLine(masks, bit - 1, lineFirst);
+      lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
       Punct(reader, c, 0, static_cast<size_t>(p + at + 1 - data));
       if (reader.Parser.Filter != filter) {
         lexer.LineFirst = false;
         return p + at + 1;
       }
     }
-    lineFirst = FirstOnLine(masks, ~uint64_t{0}, lineFirst);
     carryName = masks.Name >> 63;
-    carryPrefix = masks.Prefix >> 63;
     p += 64;
   }
-  lexer.LineFirst = lineFirst;
+  lexer.LineFirst = FirstOnLine(entry, entryFirst, p);
   return p;
 }
 
@@ -412,11 +416,12 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
     switch (ClassOf(c)) {
       case Blank:
       case Other:
-        ++p;
-        break;
       case LineEnd:
-        lexer.LineFirst = true;
-        ++p;
+        // Indentation and line ends in a run of their own, not a turn of the loop each.
+        do {
+          if (ClassOf(*p) == LineEnd) lexer.LineFirst = true;
+          ++p;
+        } while (p < end && (ClassOf(*p) <= LineEnd || ClassOf(*p) == Other));
         break;
       case Letter: {
         const char* q = p + 1;

@@ -7,6 +7,19 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The set bits of 16 (std::popcount is a library call where the processor's baseline has no
+// instruction for it).
+inline uint32_t Ones(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
+}  // namespace
+
 void CountLinesTo(LineTrack& track, size_t position) {
   if (position > track.Size) position = track.Size;
   size_t at = track.Counted;
@@ -21,8 +34,7 @@ void CountLinesTo(LineTrack& track, size_t position) {
     const uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     const uint32_t ends = cr | lf;
     if (ends != 0) {
-      track.Ends += static_cast<uint64_t>(std::popcount(cr) +
-                                          std::popcount(lf & ~((cr << 1) | static_cast<uint32_t>(afterCR))));
+      track.Ends += Ones(cr) + Ones(lf & ~((cr << 1) | static_cast<uint32_t>(afterCR)));
       track.LineStart = track.BlockOffset + at + static_cast<size_t>(32 - std::countl_zero(ends));
     }
     afterCR = (cr >> 15) & 1;

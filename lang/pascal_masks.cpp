@@ -5,10 +5,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -31,19 +27,13 @@ ByteMasks MasksOf(const char* data) {
     const __m128i letter = _mm_or_si128(alpha, is('_'));
     const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
                                         _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const __m128i token = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(32)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8(127)));
-    const __m128i open_paren = is('(');
+    const __m128i openParen = is('(');
     masks.Letter |= Bits16(letter, at);
     masks.Name |= Bits16(_mm_or_si128(letter, digit), at);
-    masks.Token |= Bits16(token, at);
-    masks.LineEnd |= Bits16(_mm_or_si128(is('\r'), is('\n')), at);
-    masks.Prefix |= Bits16(_mm_or_si128(_mm_or_si128(is('#'), is('$')),
-                                        _mm_or_si128(is('%'), is('&'))), at);
     masks.Opens |= Bits16(_mm_or_si128(is('{'), is('\'')), at);
-    masks.Ends |= Bits16(_mm_or_si128(_mm_or_si128(is(';'), open_paren),
+    masks.Ends |= Bits16(_mm_or_si128(_mm_or_si128(is(';'), openParen),
                                       _mm_or_si128(_mm_or_si128(is(')'), is('[')), is(']'))), at);
-    paren |= Bits16(open_paren, at);
+    paren |= Bits16(openParen, at);
     star |= Bits16(is('*'), at);
     slash |= Bits16(is('/'), at);
   }
@@ -58,10 +48,7 @@ ByteMasks MasksOf(const char* data) {
 namespace {
 
 // The bits each byte sets, for the byte-by-byte way.
-enum : uint8_t {
-  NameBit = 1, LetterBit = 2, PrefixBit = 4, TokenBit = 8, LineEndBit = 16, OpenBit = 32,
-  EndsBit = 64, PairBit = 128,  // '(' or '/': a comment when the next byte is '*' or '/'
-};
+enum : uint8_t { NameBit = 1, LetterBit = 2, OpenBit = 4, EndsBit = 8, PairBit = 16 };
 
 constexpr std::array<uint8_t, 256> Bits = [] {
   std::array<uint8_t, 256> table{};
@@ -70,12 +57,9 @@ constexpr std::array<uint8_t, 256> Bits = [] {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (letter) bits |= NameBit | LetterBit;
     if (c >= '0' && c <= '9') bits |= NameBit;
-    if (c > 32 && c < 127) bits |= TokenBit;
-    if (c == '\r' || c == '\n') bits |= LineEndBit;
-    if (c == '#' || c == '$' || c == '%' || c == '&') bits |= PrefixBit;
     if (c == '{' || c == '\'') bits |= OpenBit;
     if (c == ';' || c == '(' || c == ')' || c == '[' || c == ']') bits |= EndsBit;
-    if (c == '(' || c == '/') bits |= PairBit;
+    if (c == '(' || c == '/') bits |= PairBit;  // a comment when the next byte is '*' or '/'
     table[c] = bits;
   }
   return table;
@@ -91,9 +75,6 @@ ByteMasks MasksOf(const char* data) {
     const uint64_t bit = uint64_t{1} << at;
     if (bits & NameBit) masks.Name |= bit;
     if (bits & LetterBit) masks.Letter |= bit;
-    if (bits & PrefixBit) masks.Prefix |= bit;
-    if (bits & TokenBit) masks.Token |= bit;
-    if (bits & LineEndBit) masks.LineEnd |= bit;
     if (bits & OpenBit) masks.Opens |= bit;
     if (bits & EndsBit) masks.Ends |= bit;
     if (bits & PairBit) pairs |= bit;

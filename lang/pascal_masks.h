@@ -8,9 +8,6 @@
 struct ByteMasks {
   uint64_t Name = 0;        // a letter, digit or '_'
   uint64_t Letter = 0;      // a letter or '_': a name, not a number, begins so
-  uint64_t Prefix = 0;      // # $ % &: the name after one is a number's digits or escaped
-  uint64_t Token = 0;       // a byte of a token: a printable ASCII character
-  uint64_t LineEnd = 0;     // CR or LF
   uint64_t Opens = 0;       // { ' "(*" "//": a comment or string begins
   uint64_t Ends = 0;        // ; ( ) [ ]: what an expression's skip must see
 };
