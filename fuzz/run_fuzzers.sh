@@ -8,11 +8,12 @@ usage() {
   cat <<'TEXT'
 usage: fuzz/run_fuzzers.sh [-b BUILD_DIR] [-t SECONDS] [-o OUT_DIR] [-p] [TARGET...] [-- LIBFUZZER_FLAGS...]
   -b  build directory (default: build-fuzz at the top of the repository)
-  -t  seconds per target (default: 7, so the four targets take about 30 s one after another)
+  -t  seconds per target (default: 7, so the six targets take about 45 s one after another)
   -o  where each target's log (TARGET.log) and crash inputs (TARGET-crashes/) go
       (default: BUILD_DIR/fuzz-out)
   -p  run the targets at the same time instead of one after another
-  TARGET: line_reader, parse_line, text_routines, whole_scan (default: all)
+  TARGET: line_reader, parse_line, text_routines, whole_scan, pascal_reader, pascal_decls
+          (default: all)
 TEXT
 }
 
@@ -39,7 +40,7 @@ targets=()
 $flags_only || while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 extra=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(line_reader parse_line text_routines whole_scan)
+[ ${#targets[@]} -gt 0 ] || targets=(line_reader parse_line text_routines whole_scan pascal_reader pascal_decls)
 out=${out:-$build/fuzz-out}
 
 echo "== building the fuzz targets in $build"
