@@ -171,9 +171,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(end <= text.size() && text.substr(h.LineStart, h.Head.size()) == h.Head,
                Describe(h));
     if (h.Head.size() == MaxHead) continue;
-    // The name's last part (a unit's name is joined from its parts) ends the head.
-    const size_t dot = h.Name.rfind('.');
-    const std::string last = dot == std::string::npos || h.Name.size() == 1 ? h.Name : h.Name.substr(dot + 1);
+    // The name ends the head; a unit's name joined from parts on several lines keeps the line
+    // and head of the part it begins with.
+    std::string last = h.Name;
+    if (h.Kind == 'u' && h.Name.find('.') != std::string::npos) {
+      size_t begin = 0;
+      for (;;) {
+        const size_t dot = h.Name.find('.', begin);
+        const std::string part = h.Name.substr(begin, dot == std::string::npos ? dot : dot - begin);
+        if (h.Head.size() >= part.size() &&
+            h.Head.compare(h.Head.size() - part.size(), part.size(), part) == 0)
+          last = part;
+        if (dot == std::string::npos) break;
+        begin = dot + 1;
+      }
+    }
     FUZZ_CHECK(h.Head.size() >= last.size() &&
                    h.Head.compare(h.Head.size() - last.size(), last.size(), last) == 0,
                Describe(h));

@@ -118,6 +118,7 @@ struct BodyLeads {
   std::array<uint32_t, 16> Anywhere{};
   std::array<uint32_t, 16> LineFirst{};
   std::array<uint32_t, 16> Reserved{};
+  std::array<uint32_t, 16> Any{};
 };
 constexpr BodyLeads MakeLeads() {
   BodyLeads leads;
@@ -126,6 +127,7 @@ constexpr BodyLeads MakeLeads() {
     if (entry.Roles & BodyWord) leads.Anywhere[entry.Text.size()] |= bit;
     if (entry.Roles & (BodyWord | LineWord)) leads.LineFirst[entry.Text.size()] |= bit;
     if (entry.Roles & (R | Visibility)) leads.Reserved[entry.Text.size()] |= bit;
+    leads.Any[entry.Text.size()] |= bit;
   }
   return leads;
 }
@@ -135,6 +137,7 @@ constexpr BodyLeads Leads = MakeLeads();
 
 Key KeywordOf(const char* text, size_t size) {
   if (size < 2 || size > Longest) return Key::None;
+  if ((Leads.Any[size] & (1u << (text[0] & 31))) == 0) return Key::None;
   uint32_t h = HashOf(text, size);
   for (;;) {
     const uint8_t slot = Words.Slot[h];

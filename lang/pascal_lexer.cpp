@@ -383,6 +383,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         continue;
       }
       // ; ( ) [ ] in an expression
+      if (TakeBracket(reader, c)) continue;
       lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
       Punct(reader, c, 0, static_cast<size_t>(p + at + 1 - data));
       if (reader.Parser.Filter != filter) {

@@ -101,6 +101,21 @@ void FeedToken(PascalReader& reader, const PascalToken& token) {
   parser.Filter = FilterAfter(reader);
 }
 
+bool TakeBracket(PascalReader& reader, char c) {
+  Frame& top = TopFrame(reader);
+  switch (c) {
+    case '(': case '[':
+      ++top.Depth;
+      return true;
+    case ')': case ']':
+      if (top.Depth == 0) return false;
+      --top.Depth;
+      return true;
+    default:  // ';'
+      return top.Depth > 0;
+  }
+}
+
 bool PushFrame(PascalReader& reader, FrameKind kind, uint8_t flags) {
   PascalParser& parser = reader.Parser;
   if (parser.Count == MaxFrames) {

@@ -100,3 +100,6 @@ struct PascalReader;
 void StartParser(PascalParser& parser);
 // Takes the next token. Its views are good during the call.
 void FeedToken(PascalReader& reader, const PascalToken& token);
+// Under the expression filter, takes a bracket or a ';' inside brackets at once, as the
+// expression's step would: true when it did, false when the token is to be fed.
+bool TakeBracket(PascalReader& reader, char c);

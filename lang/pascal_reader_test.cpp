@@ -278,6 +278,10 @@ TEST(PascalReaderTest, HeadsOfNamesHandedOnLater) {
   EXPECT_EQ(events.Full[0], "c TFoo 2 @6 [  TFoo]");
   EXPECT_EQ(events.Full[1], "ref TBar 6 @46 [  TBar]");
   EXPECT_EQ(events.Full[2], "p TBar.Baz 6 @46 [  TBar.Baz]");
+  // A unit's name on one line runs through its last part; on several, it keeps the line of
+  // the part it begins with.
+  EXPECT_EQ(Read("unit System . SysUtils;", 3, false).Full[0], "u System.SysUtils 1 @0 [unit System . SysUtils]");
+  EXPECT_EQ(Read("unit System.\n  SysUtils;", 3, false).Full[0], "u System.SysUtils 1 @0 [unit System]");
 }
 
 // Every source of the tests above, and some that break off anywhere, fed in blocks of every
