@@ -122,7 +122,8 @@ void Punct(PascalReader& reader, char first, char second, size_t end) {
   const TokenFilter filter = reader.Parser.Filter;
   if (filter != TokenFilter::All) {
     const bool ends = second == 0 && (first == ';' || first == '(' || first == ')' ||
-                                      first == '[' || first == ']');
+                                      first == '[' || first == ']' ||
+                                      (filter == TokenFilter::Type && (first == '=' || first == ':')));
     if (filter == TokenFilter::Statements || !ends) {
       reader.Lexer.LineFirst = false;
       return;
@@ -348,8 +349,10 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
     if (filter == TokenFilter::All) break;
     const ByteMasks masks = MasksOf(p);
     const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName);
-    const uint64_t events =
-        starts | masks.Opens | (filter == TokenFilter::Expression ? masks.Ends : 0);
+    const uint64_t events = starts | masks.Opens |
+                            (filter == TokenFilter::Expression ? masks.Ends
+                             : filter == TokenFilter::Type     ? masks.Ends | masks.TypeEnds
+                                                               : 0);
     for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
       const int at = std::countr_zero(rest);
       const uint64_t bit = uint64_t{1} << at;
@@ -382,8 +385,9 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         }
         continue;
       }
-      // ; ( ) [ ] in an expression
-      if (TakeBracket(reader, c)) continue;
+      // ; ( ) [ ] in an expression, and = : in a type
+      if (c != '=' && c != ':' && TakeBracket(reader, c)) continue;
+      if (at == 0 && c == '=' && p > entry && Joins(p[-1], '=')) continue;
       lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
       Punct(reader, c, 0, static_cast<size_t>(p + at + 1 - data));
       if (reader.Parser.Filter != filter) {

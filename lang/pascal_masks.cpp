@@ -3,6 +3,25 @@
 #include <array>
 #include <bit>
 
+namespace {
+
+// "=" and ":" alone: not the '=' of ":=", "<=", ">=", "+=" ..., nor the ':' of ":=".
+void SetTypeEnds(ByteMasks& masks, uint64_t colon, uint64_t equal, const char* data) {
+  const uint64_t nextEqual = (equal >> 1) | (static_cast<uint64_t>(data[64] == '=') << 63);
+  uint64_t joined = 0;  // a '=' after a character it joins
+  for (uint64_t rest = equal; rest != 0; rest &= rest - 1) {
+    const int at = std::countr_zero(rest);
+    if (at == 0) continue;  // its neighbour lies before these bytes: the scan tells
+    const char before = data[at - 1];
+    if (before == ':' || before == '<' || before == '>' || before == '+' || before == '-' ||
+        before == '*' || before == '/')
+      joined |= uint64_t{1} << at;
+  }
+  masks.TypeEnds = (colon & ~nextEqual) | (equal & ~joined);
+}
+
+}  // namespace
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -16,7 +35,7 @@ inline uint64_t Bits16(__m128i mask, int at) {
 
 ByteMasks MasksOf(const char* data) {
   ByteMasks masks;
-  uint64_t paren = 0, star = 0, slash = 0;
+  uint64_t paren = 0, star = 0, slash = 0, colon = 0, equal = 0;
   for (int at = 0; at < 64; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
@@ -36,7 +55,10 @@ ByteMasks MasksOf(const char* data) {
     paren |= Bits16(openParen, at);
     star |= Bits16(is('*'), at);
     slash |= Bits16(is('/'), at);
+    colon |= Bits16(is(':'), at);
+    equal |= Bits16(is('='), at);
   }
+  SetTypeEnds(masks, colon, equal, data);
   const uint64_t nextStar = (star >> 1) | (static_cast<uint64_t>(data[64] == '*') << 63);
   const uint64_t nextSlash = (slash >> 1) | (static_cast<uint64_t>(data[64] == '/') << 63);
   masks.Opens |= (paren & nextStar) | (slash & nextSlash);
@@ -69,7 +91,7 @@ constexpr std::array<uint8_t, 256> Bits = [] {
 
 ByteMasks MasksOf(const char* data) {
   ByteMasks masks;
-  uint64_t pairs = 0;
+  uint64_t pairs = 0, colon = 0, equal = 0;
   for (int at = 0; at < 64; ++at) {
     const uint8_t bits = Bits[static_cast<unsigned char>(data[at])];
     const uint64_t bit = uint64_t{1} << at;
@@ -78,7 +100,10 @@ ByteMasks MasksOf(const char* data) {
     if (bits & OpenBit) masks.Opens |= bit;
     if (bits & EndsBit) masks.Ends |= bit;
     if (bits & PairBit) pairs |= bit;
+    if (data[at] == ':') colon |= bit;
+    if (data[at] == '=') equal |= bit;
   }
+  SetTypeEnds(masks, colon, equal, data);
   for (uint64_t rest = pairs; rest != 0; rest &= rest - 1) {
     const int at = std::countr_zero(rest);
     const char next = data[at + 1];

@@ -59,6 +59,9 @@ TokenFilter FilterAfter(const PascalReader& reader) {
       return TokenFilter::Statements;
     case Step::Expr: case Step::HeaderParams: case Step::PropRest:
       return TokenFilter::Expression;
+    case Step::TypeRest:
+      // Just after ':', "of" or '=', any token tells what the type is.
+      return (top.Flags & TypeStart) != 0 ? TokenFilter::All : TokenFilter::Type;
     default:
       return TokenFilter::All;
   }

@@ -68,8 +68,8 @@ inline constexpr size_t MaxScope = 1024;
 
 // Which tokens the parser needs next, when nobody wants references: all; only those that
 // end an expression's skip (";", parentheses, brackets, reserved words and visibility
-// sections'); only a statement part's words.
-enum class TokenFilter : uint8_t { All, Expression, Statements };
+// sections'); those and a type's "=" and ":"; only a statement part's words.
+enum class TokenFilter : uint8_t { All, Expression, Type, Statements };
 
 struct PascalParser {
   TokenFilter Filter = TokenFilter::All;
