@@ -326,6 +326,24 @@ inline bool FirstOnLine(const char* entry, bool entryFirst, const char* at) {
 
 inline bool IsPrefix(char c) { return c == '#' || c == '$' || c == '%' || c == '&'; }
 
+// Where the token P may stand inside begins, no earlier than Entry (where one began): the scan
+// steps 64 bytes at a time, and the lexer goes on only where a token begins. A name's or
+// number's bytes, with a prefix before them, and a run of the characters that join in pairs
+// (":=", "<>", "..") are each read again from their start; a comment or string never runs
+// across, since the scan stops at its opening.
+const char* TokenStart(const char* entry, const char* p) {
+  const char* q = p;
+  if (q == entry) return q;
+  if (GoesOn(*q, InNumber) && (GoesOn(q[-1], InNumber) || IsPrefix(q[-1]))) {
+    while (q > entry && GoesOn(q[-1], InNumber)) --q;
+    while (q > entry && IsPrefix(q[-1])) --q;
+  } else if (ClassOf(*q) == Joining || *q == '=' || *q == '/') {
+    const auto joins = [](char c) { return ClassOf(c) == Joining || c == '=' || c == '/'; };
+    while (q > entry && joins(q[-1])) --q;
+  }
+  return q;
+}
+
 // The first letters (folded, a bit each) of the words a filter's scan hands on.
 constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
   uint32_t bits = 0;
@@ -347,7 +365,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
   while (end - p > 64) {
     const TokenFilter filter = reader.Parser.Filter;
     if (filter == TokenFilter::All) break;
-    const ByteMasks masks = MasksOf(p);
+    const ByteMasks masks = MasksOf(p, filter != TokenFilter::Statements);
     const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName);
     const uint64_t events = starts | masks.Opens |
                             (filter == TokenFilter::Expression ? masks.Ends
@@ -398,6 +416,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
     carryName = masks.Name >> 63;
     p += 64;
   }
+  p = TokenStart(entry, p);
   lexer.LineFirst = FirstOnLine(entry, entryFirst, p);
   return p;
 }

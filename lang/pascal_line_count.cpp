@@ -9,13 +9,13 @@
 
 namespace {
 
-// The set bits of 16 (std::popcount is a library call where the processor's baseline has no
+// The set bits of 64 (std::popcount is a library call where the processor's baseline has no
 // instruction for it).
-inline uint32_t Ones(uint32_t x) {
-  x = x - ((x >> 1) & 0x55555555u);
-  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
-  return (x * 0x01010101u) >> 24;
+inline uint64_t Ones(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x * 0x0101010101010101ull) >> 56;
 }
 
 }  // namespace
@@ -28,17 +28,24 @@ void CountLinesTo(LineTrack& track, size_t position) {
 #if defined(__SSE2__)
   // A CR counts a line end, an LF one unless a CR stands before it.
   uint64_t afterCR = track.AfterCR ? 1 : 0;
-  while (position - at >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
-    const uint32_t cr = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    const uint32_t lf = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    const uint32_t ends = cr | lf;
-    if (ends != 0) {
-      track.Ends += Ones(cr) + Ones(lf & ~((cr << 1) | static_cast<uint32_t>(afterCR)));
-      track.LineStart = track.BlockOffset + at + static_cast<size_t>(32 - std::countl_zero(ends));
+  while (position - at >= 64) {
+    uint64_t cr = 0, lf = 0;
+    for (int part = 0; part < 64; part += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at + part));
+      cr |= static_cast<uint64_t>(static_cast<uint16_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))))
+            << part;
+      lf |= static_cast<uint64_t>(static_cast<uint16_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))))
+            << part;
     }
-    afterCR = (cr >> 15) & 1;
-    at += 16;
+    const uint64_t ends = cr | lf;
+    if (ends != 0) {
+      track.Ends += Ones(cr) + Ones(lf & ~((cr << 1) | afterCR));
+      track.LineStart = track.BlockOffset + at + static_cast<size_t>(64 - std::countl_zero(ends));
+    }
+    afterCR = cr >> 63;
+    at += 64;
   }
   track.AfterCR = afterCR != 0;
 #endif

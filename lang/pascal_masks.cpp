@@ -33,7 +33,10 @@ inline uint64_t Bits16(__m128i mask, int at) {
 
 }  // namespace
 
-ByteMasks MasksOf(const char* data) {
+namespace {
+
+template <bool WithEnds>
+ByteMasks Masks(const char* data) {
   ByteMasks masks;
   uint64_t paren = 0, star = 0, slash = 0, colon = 0, equal = 0;
   for (int at = 0; at < 64; at += 16) {
@@ -50,19 +53,27 @@ ByteMasks MasksOf(const char* data) {
     masks.Letter |= Bits16(letter, at);
     masks.Name |= Bits16(_mm_or_si128(letter, digit), at);
     masks.Opens |= Bits16(_mm_or_si128(is('{'), is('\'')), at);
-    masks.Ends |= Bits16(_mm_or_si128(_mm_or_si128(is(';'), openParen),
-                                      _mm_or_si128(_mm_or_si128(is(')'), is('[')), is(']'))), at);
+    if constexpr (WithEnds) {
+      masks.Ends |= Bits16(_mm_or_si128(_mm_or_si128(is(';'), openParen),
+                                        _mm_or_si128(_mm_or_si128(is(')'), is('[')), is(']'))), at);
+      colon |= Bits16(is(':'), at);
+      equal |= Bits16(is('='), at);
+    }
     paren |= Bits16(openParen, at);
     star |= Bits16(is('*'), at);
     slash |= Bits16(is('/'), at);
-    colon |= Bits16(is(':'), at);
-    equal |= Bits16(is('='), at);
   }
-  SetTypeEnds(masks, colon, equal, data);
+  if constexpr (WithEnds) SetTypeEnds(masks, colon, equal, data);
   const uint64_t nextStar = (star >> 1) | (static_cast<uint64_t>(data[64] == '*') << 63);
   const uint64_t nextSlash = (slash >> 1) | (static_cast<uint64_t>(data[64] == '/') << 63);
   masks.Opens |= (paren & nextStar) | (slash & nextSlash);
   return masks;
+}
+
+}  // namespace
+
+ByteMasks MasksOf(const char* data, bool ends) {
+  return ends ? Masks<true>(data) : Masks<false>(data);
 }
 
 #else
@@ -89,7 +100,7 @@ constexpr std::array<uint8_t, 256> Bits = [] {
 
 }  // namespace
 
-ByteMasks MasksOf(const char* data) {
+ByteMasks MasksOf(const char* data, bool) {
   ByteMasks masks;
   uint64_t pairs = 0, colon = 0, equal = 0;
   for (int at = 0; at < 64; ++at) {

@@ -17,4 +17,5 @@ struct ByteMasks {
 
 // The masks of the 64 bytes from Data; Data[64] must be readable too (a '(' or '/' in the last
 // byte is told by the byte after it).
-ByteMasks MasksOf(const char* data);
+// Ends and TypeEnds only when Ends is true.
+ByteMasks MasksOf(const char* data, bool ends);

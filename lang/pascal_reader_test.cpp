@@ -189,6 +189,9 @@ TEST(PascalReaderTest, TextThatHoldsNoTags) {
       // asm holds no Pascal: its words are neither tags nor the end of anything but itself.
       {"procedure Fast; assembler;\nasm\n  mov eax, begin\n  procedure\nend;\nprocedure Next;",
        {"p Fast 1", "p Next 6"}},
+      // The scan of 64 bytes at a time over what nobody needs stops where a token begins:
+      // here it starts after '=' and would stop between the number's digit and its letters.
+      {"const C =" + std::string(63, ' ') + "7const X = 1; var V: Integer;", {"k C 1", "v V 1"}},
       // Names too long to hand on.
       {("procedure " + std::string(1025, 'x') + ";\nprocedure " + std::string(1024, 'y') + ";")
        ,
@@ -295,6 +298,12 @@ TEST(PascalReaderTest, TheSameWhereverTheBlocksEnd) {
       "procedure &begin; begin a(*x*)b{y}c//z\nd := e <= f; g := h >= i; end;",
       "{ unterminated", "(* unterminated *", "'unterminated", "x.", "(", "/", "&", "1.", "a",
       "generic TList<T>=class end;",
+      // Statement parts and expressions long enough for the scan of 64 bytes at a time to
+      // stop in any token: numbers that swallow letters, pairs of characters, escaped names.
+      "implementation\nconst C: array[0..1] of TRec = ((a: 1), (a: 2)); D = $FFend + #$0Dx;\n"
+      "type T = record a: array[0..3] of Byte; b: (x, y) end;\nprocedure P;\nbegin\n" +
+          std::string(40, ' ') + "a:=7const; b<>=c; &end := 1.5e3; x.end; case y of 1: end;\n"
+          "  if a then begin b := c; end;\nend;\nvar V: Integer;\nprocedure Q; begin end;",
   };
   for (const std::string& source : sources) {
     uint64_t wholeLines = 0;
@@ -306,6 +315,10 @@ TEST(PascalReaderTest, TheSameWhereverTheBlocksEnd) {
       EXPECT_EQ(lines, wholeLines);
     }
     EXPECT_EQ(Joined(Read(source, 1, false).Tags), Joined(whole.Tags)) << source;
+    // Without references the reader skips what it need not read: the same tags.
+    for (size_t block = 60; block <= 200; ++block)
+      EXPECT_EQ(Joined(Read(source, block, false).Tags), Joined(whole.Tags))
+          << source << " in blocks of " << block;
   }
 }
 
