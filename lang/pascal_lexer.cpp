@@ -328,15 +328,15 @@ inline bool IsPrefix(char c) { return c == '#' || c == '$' || c == '%' || c == '
 
 // Where the token P may stand inside begins, no earlier than Entry (where one began): the scan
 // steps 64 bytes at a time, and the lexer goes on only where a token begins. A name's or
-// number's bytes, with a prefix before them, and a run of the characters that join in pairs
-// (":=", "<>", "..") are each read again from their start; a comment or string never runs
-// across, since the scan stops at its opening.
+// number's bytes with the prefix before them (one: "#$0D", "%101", "&begin"), and a run of
+// the characters that join in pairs (":=", "<>", ".."), are read again from their start; a
+// comment or string never runs across, since the scan stops at its opening.
 const char* TokenStart(const char* entry, const char* p) {
   const char* q = p;
   if (q == entry) return q;
   if (GoesOn(*q, InNumber) && (GoesOn(q[-1], InNumber) || IsPrefix(q[-1]))) {
     while (q > entry && GoesOn(q[-1], InNumber)) --q;
-    while (q > entry && IsPrefix(q[-1])) --q;
+    if (q > entry && IsPrefix(q[-1])) --q;
   } else if (ClassOf(*q) == Joining || *q == '=' || *q == '/') {
     const auto joins = [](char c) { return ClassOf(c) == Joining || c == '=' || c == '/'; };
     while (q > entry && joins(q[-1])) --q;
@@ -344,7 +344,7 @@ const char* TokenStart(const char* entry, const char* p) {
   return q;
 }
 
-// The first letters (folded, a bit each) of the words a filter's scan hands on.
+// The first letters (folded, a bit each) of the words the statements' scan hands on.
 constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
   uint32_t bits = 0;
   for (char c : letters) bits |= 1u << (c & 31);
@@ -356,8 +356,11 @@ constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', '
 // matters to the next: a word its filter may want, a comment's or string's opening, and for an
 // expression ";", parentheses and brackets. Returns where the byte-by-byte lexer goes on: at a
 // comment or string, a name that may run past the 64 bytes, the block's last bytes, or once
-// the parser wants every token; P itself when the lexer must take the token there.
-const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end) {
+// the parser wants every token; P itself when the lexer must take the token there. Scanned is
+// how far it went: the lexer reads again from where it returns, and not with the scan before
+// it has passed that.
+const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end,
+                      const char*& scanned) {
   PascalLexer& lexer = reader.Lexer;
   const char* const entry = p;
   const bool entryFirst = lexer.LineFirst;
@@ -384,8 +387,10 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
           continue;
         const int size = std::countr_zero(~masks.Name >> at);
         if (at + size >= 64) {  // the name may go on past these bytes
-          lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
-          return p + at;
+          const char* const start = TokenStart(entry, p + at);
+          lexer.LineFirst = FirstOnLine(entry, entryFirst, start);
+          scanned = p + at;
+          return start;
         }
         const size_t length = static_cast<size_t>(size);
         if (filter == TokenFilter::Statements ? !MayBeBodyWord(length, c, true)
@@ -416,6 +421,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
     carryName = masks.Name >> 63;
     p += 64;
   }
+  scanned = p;
   p = TokenStart(entry, p);
   lexer.LineFirst = FirstOnLine(entry, entryFirst, p);
   return p;
@@ -428,9 +434,10 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
   PascalLexer& lexer = reader.Lexer;
   const char* const end = data + size;
   const char* p = Resume(reader, data, end);
+  const char* scanned = p;  // the quick scan has gone this far: the lexer reads up to it
   while (p < end) {
-    if (reader.Parser.Filter != TokenFilter::All && end - p > 64) {
-      const char* const next = QuickScan(reader, data, p, end);
+    if (reader.Parser.Filter != TokenFilter::All && end - p > 64 && p >= scanned) {
+      const char* const next = QuickScan(reader, data, p, end, scanned);
       if (next != p) {
         p = next;
         continue;

@@ -192,6 +192,8 @@ TEST(PascalReaderTest, TextThatHoldsNoTags) {
       // The scan of 64 bytes at a time over what nobody needs stops where a token begins:
       // here it starts after '=' and would stop between the number's digit and its letters.
       {"const C =" + std::string(63, ' ') + "7const X = 1; var V: Integer;", {"k C 1", "v V 1"}},
+      // Or where a word runs past its 64 bytes: the number's '%' before it begins the token.
+      {"const C =" + std::string(61, ' ') + "%function face; var V: Integer;", {"k C 1", "v V 1"}},
       // Names too long to hand on.
       {("procedure " + std::string(1025, 'x') + ";\nprocedure " + std::string(1024, 'y') + ";")
        ,
