@@ -158,9 +158,17 @@ void PopFrame(PascalReader& reader) {
   if (reader.Parser.Count > 1) --reader.Parser.Count;
 }
 
+void ReleaseHeld(PascalReader& reader) {
+  const Step at = TopFrame(reader).At;
+  if (at == Step::UnitDot || at == Step::UnitPart)
+    ReleaseAsTag(reader, 'u', {}, ScopeKind::None);  // the unit's name has ended
+  else
+    ReleaseAsReference(reader);
+}
+
 void PopAll(PascalReader& reader) {
   PascalParser& parser = reader.Parser;
-  ReleaseAsReference(reader);
+  ReleaseHeld(reader);
   parser.Count = 1;
   parser.Lost = false;
   parser.Frames[0] = Frame{};

@@ -98,6 +98,9 @@ struct PascalParser {
 struct PascalReader;
 
 void StartParser(PascalParser& parser);
+// The source has ended, or a part's keyword came: a name still held is handed on as what it
+// is by now.
+void ReleaseHeld(PascalReader& reader);
 // Takes the next token. Its views are good during the call.
 void FeedToken(PascalReader& reader, const PascalToken& token);
 // Under the expression filter, takes a bracket or a ';' inside brackets at once, as the

@@ -23,5 +23,5 @@ void ReadPascal(PascalReader& reader, const char* data, size_t size) {
 
 void EndPascal(PascalReader& reader) {
   LexEnd(reader);
-  ReleaseAsReference(reader);
+  ReleaseHeld(reader);
 }

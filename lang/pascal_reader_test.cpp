@@ -81,6 +81,8 @@ TEST(PascalReaderTest, UnitsRoutinesAndMethods) {
       {"program Hello(input, output);\nbegin\nend.", {"u Hello 1"}},
       {"library Lib;\nexports Foo name 'foo', Bar index 3;\nend.", {"u Lib 1"}},
       {"unit amigalib\n  deprecated 'gone';", {"u amigalib 1"}},
+      {"unit A.B implementation", {"u A.B 1"}},
+      {"unit A.B", {"u A.B 1"}},
       // Interface declarations, forward and external ones, and the bodies of the
       // implementation; a routine's locals give no tags, its nested routines do.
       {"unit U;\ninterface\nfunction Max(A, B: Integer): Integer;\nprocedure Go; overload;\n"
