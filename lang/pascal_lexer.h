@@ -25,7 +25,7 @@ struct PascalToken {
   size_t End = 0;  // the offset in the current block just past the token's last byte
 };
 
-// Whether the two-character punctuation First Second is one token.
+// Whether Token is the punctuation C alone.
 inline bool IsPunct(const PascalToken& token, char c) {
   return token.Kind == TokenKind::Punct && token.Size == 1 && token.Punct[0] == c;
 }
