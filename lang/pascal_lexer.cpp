@@ -344,6 +344,20 @@ const char* TokenStart(const char* entry, const char* p) {
   return q;
 }
 
+// Whether the '=' at At begins a token, no earlier than Entry (where one began), or ends one
+// with the character before it (":=", "<=", ">=", "+=" ...). That character begins a token
+// unless it ends a pair itself, which only "<>", "><" and "**" do: those runs are paired
+// from their start.
+bool BeginsToken(const char* entry, const char* at) {
+  if (at == entry) return true;
+  const char before = at[-1];
+  if (!Joins(before, '=')) return true;
+  const char* q = at - 1;
+  while (q > entry && (q[-1] == '<' || q[-1] == '>' || q[-1] == '*')) --q;
+  while (q < at - 1) q += Joins(q[0], q[1]) ? 2 : 1;
+  return q == at;  // the character before ended a pair: the '=' is a token of its own
+}
+
 // The first letters (folded, a bit each) of the words the statements' scan hands on.
 constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
   uint32_t bits = 0;
@@ -410,7 +424,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
       }
       // ; ( ) [ ] in an expression, and = : in a type
       if (c != '=' && c != ':' && TakeBracket(reader, c)) continue;
-      if (at == 0 && c == '=' && p > entry && Joins(p[-1], '=')) continue;
+      if (c == '=' && !BeginsToken(entry, p + at)) continue;
       lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
       Punct(reader, c, 0, static_cast<size_t>(p + at + 1 - data));
       if (reader.Parser.Filter != filter) {

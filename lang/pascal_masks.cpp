@@ -5,19 +5,11 @@
 
 namespace {
 
-// "=" and ":" alone: not the '=' of ":=", "<=", ">=", "+=" ..., nor the ':' of ":=".
+// ':' not followed by '=': ":=" is one token. Every '=' is among them: whether it joins the
+// character before it depends on how the characters before pair up, which the scan tells.
 void SetTypeEnds(ByteMasks& masks, uint64_t colon, uint64_t equal, const char* data) {
   const uint64_t nextEqual = (equal >> 1) | (static_cast<uint64_t>(data[64] == '=') << 63);
-  uint64_t joined = 0;  // a '=' after a character it joins
-  for (uint64_t rest = equal; rest != 0; rest &= rest - 1) {
-    const int at = std::countr_zero(rest);
-    if (at == 0) continue;  // its neighbour lies before these bytes: the scan tells
-    const char before = data[at - 1];
-    if (before == ':' || before == '<' || before == '>' || before == '+' || before == '-' ||
-        before == '*' || before == '/')
-      joined |= uint64_t{1} << at;
-  }
-  masks.TypeEnds = (colon & ~nextEqual) | (equal & ~joined);
+  masks.TypeEnds = (colon & ~nextEqual) | equal;
 }
 
 }  // namespace

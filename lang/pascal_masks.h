@@ -10,8 +10,8 @@ struct ByteMasks {
   uint64_t Letter = 0;      // a letter or '_': a name, not a number, begins so
   uint64_t Opens = 0;       // { ' "(*" "//": a comment or string begins
   uint64_t Ends = 0;        // ; ( ) [ ]: what an expression's skip must see
-  // = and ':' alone (not ":=", "<=" ...): what a type's skip must see as well. A '=' first in
-  // the 64 bytes is among them whatever byte stands before it.
+  // '=' and ':' not followed by '=': what a type's skip must see as well; whether a '=' is
+  // alone or ends "<=", ":=" ... is for the scan to tell.
   uint64_t TypeEnds = 0;
 };
 

@@ -196,6 +196,11 @@ TEST(PascalReaderTest, TextThatHoldsNoTags) {
       {"const C =" + std::string(63, ' ') + "7const X = 1; var V: Integer;", {"k C 1", "v V 1"}},
       // Or where a word runs past its 64 bytes: the number's '%' before it begins the token.
       {"const C =" + std::string(61, ' ') + "%function face; var V: Integer;", {"k C 1", "v V 1"}},
+      // A type's skip sees '=' alone: not the end of "<=", but the '=' after "><".
+      {"type T = set of A><=\n" + std::string(70, ' ') + "B: (x, y); var V: Integer;",
+       {"t T 1", "v V 2"}},
+      {"type T = set of A<=\n" + std::string(70, ' ') + "B: (x, y); var V: Integer;",
+       {"t T 1", "e x 2", "e y 2", "v V 2"}},
       // Names too long to hand on.
       {("procedure " + std::string(1025, 'x') + ";\nprocedure " + std::string(1024, 'y') + ";")
        ,
