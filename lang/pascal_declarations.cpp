@@ -16,6 +16,14 @@ bool IsStructure(Key word) {
   }
 }
 
+// The held name is a constant's.
+void ConstantTag(PascalReader& reader, const Frame& frame) {
+  if (CanTag(frame))
+    ReleaseAsTag(reader, 'k', ScopeOf(reader, frame), ScopeKind::Class);
+  else
+    ReleaseAsReference(reader);
+}
+
 // Whether Token after "Name =" makes it a type's declaration, not a constant's: a fragment
 // may begin inside a type section.
 bool BeginsOnlyType(const PascalToken& token) {
@@ -40,12 +48,10 @@ bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) 
       Go(frame, Step::TypeAfterName);
       return false;
     case Section::Const:
-      if (tags) {
-        HandOnTag(reader, token, 'k', ScopeOf(reader, frame), ScopeKind::Class);
-        KeepDeclName(reader, TextOf(token));
-      } else {
-        HandOnReference(reader, token);
-      }
+      // Held until what follows its '=' tells a constant from a type: an included file may
+      // have begun a type section.
+      Hold(reader, token);
+      if (tags) KeepDeclName(reader, HeldText(reader));
       Go(frame, Step::ConstAfterName);
       return false;
     case Section::Var:
@@ -350,13 +356,26 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
       Go(frame, Step::Expr);
       return true;
     case Step::ConstAfterName:
+      if (IsPunct(token, '=')) {
+        Go(frame, Step::ConstAfterEq);
+        return false;
+      }
+      ConstantTag(reader, frame);
       if (IsPunct(token, ':')) {
         Go(frame, Step::TypeRest);
         frame.Flags |= TypeStart;
         return false;
       }
       Go(frame, Step::Expr);
-      return !IsPunct(token, '=');
+      return true;
+    case Step::ConstAfterEq:
+      if (token.Kind == TokenKind::Name && IsStructure(token.Word)) {
+        Go(frame, Step::TypeAfterEq);  // this declaration only: the section is still one of constants
+        return true;
+      }
+      ConstantTag(reader, frame);
+      Go(frame, Step::Expr);
+      return true;
     case Step::VarNames:
       if (IsPunct(token, ',')) {
         Go(frame, Step::VarNextName);

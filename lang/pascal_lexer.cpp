@@ -298,6 +298,7 @@ const char* Resume(PascalReader& reader, const char* data, const char* end) {
         Literal(reader, 0);
         return SkipNumber(lexer, p, end, false);
       }
+      lexer.LineFirst = false;  // a stray '&': no token, but no blank either
       return p;
     case State::Punct:
       lexer.At = State::Code;
@@ -537,6 +538,7 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
           Literal(reader, static_cast<size_t>(p + 1 - data));
           p = SkipNumber(lexer, p + 1, end, false);
         } else {
+          lexer.LineFirst = false;  // a stray '&': no token, but no blank either
           ++p;
         }
         break;

@@ -194,6 +194,9 @@ TEST(PascalReaderTest, TextThatHoldsNoTags) {
       // The scan of 64 bytes at a time over what nobody needs stops where a token begins:
       // here it starts after '=' and would stop between the number's digit and its letters.
       {"const C =" + std::string(63, ' ') + "7const X = 1; var V: Integer;", {"k C 1", "v V 1"}},
+      // A stray '&' is no blank: the routine's keyword after it is not first on its line.
+      {"implementation\nprocedure P; begin" + std::string(70, ' ') + "\n  & procedure Q; end;",
+       {"p P 2"}},
       // Or where a word runs past its 64 bytes: the number's '%' before it begins the token.
       {"const C =" + std::string(61, ' ') + "%function face; var V: Integer;", {"k C 1", "v V 1"}},
       // A type's skip sees '=' alone: not the end of "<=", but the '=' after "><".
@@ -226,6 +229,9 @@ TEST(PascalReaderTest, FragmentsAndConditionalCode) {
       {"  1: (x: Integer);\n  2: (y: Real);\nend;\ntype TAfter = record end;",
        {"t TAfter 4"}},
       {"  TInFragment = class(TObject)\n    procedure M;\n  end;", {"c TInFragment 1", "p TInFragment.M 2"}},
+      // A type section begun in an included file, after constants.
+      {"const Max = 1;\n{$i types.inc}\n  IFoo = interface\n    procedure M;\n  end;\n  CR = ^M;",
+       {"k Max 1", "c IFoo 3", "p IFoo.M 4", "k CR 6"}},
       // Two headers for one body, in two branches of conditional code.
       {"implementation\n{$ifdef A}\nprocedure Foo(x: Integer);\n{$else}\n"
        "procedure Foo(x, y: Integer);\n{$endif}\nvar L: Integer;\nbegin\nend;\n"
@@ -313,6 +319,7 @@ TEST(PascalReaderTest, TheSameWhereverTheBlocksEnd) {
       "type T = record a: array[0..3] of Byte; b: (x, y) end;\nprocedure P;\nbegin\n" +
           std::string(40, ' ') + "a:=7const; b<>=c; &end := 1.5e3; x.end; case y of 1: end;\n"
           "  if a then begin b := c; end;\nend;\nvar V: Integer;\nprocedure Q; begin end;",
+      "implementation\nprocedure P; begin" + std::string(70, ' ') + "\n  & procedure Q; end;",
   };
   for (const std::string& source : sources) {
     uint64_t wholeLines = 0;
