@@ -43,14 +43,14 @@ bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) 
   const bool tags = CanTag(frame);
   switch (frame.Sect) {
     case Section::Type:
-      Hold(reader, token);
+      HoldName(reader, token);
       if (tags) KeepDeclName(reader, HeldText(reader));
       Go(frame, Step::TypeAfterName);
       return false;
     case Section::Const:
       // Held until what follows its '=' tells a constant from a type: an included file may
       // have begun a type section.
-      Hold(reader, token);
+      HoldName(reader, token);
       if (tags) KeepDeclName(reader, HeldText(reader));
       Go(frame, Step::ConstAfterName);
       return false;
@@ -65,12 +65,12 @@ bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) 
       return false;
     case Section::None:
       if (InStruct(frame)) {  // a field, once a ':' or ',' follows
-        Hold(reader, token);
+        HoldName(reader, token);
         Go(frame, Step::FieldAfterName);
       } else if (frame.Kind == FrameKind::Top) {
         // A fragment may begin inside a type section, and conditional code may leave one
         // after a routine's header.
-        Hold(reader, token);
+        HoldName(reader, token);
         Go(frame, Step::FragName);
       } else {
         HandOnReference(reader, token);
@@ -233,7 +233,7 @@ bool Property(PascalReader& reader, Frame& frame, const PascalToken& token) {
   switch (frame.At) {
     case Step::PropName:
       if (token.Kind == TokenKind::Name && (IsIdent(token) || HasRole(token.Word, Directive))) {
-        Hold(reader, token);
+        HoldName(reader, token);
         Go(frame, Step::PropAfterName);
         return false;
       }
@@ -310,7 +310,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
     case Step::UnitName:
       // FPC's words of its own modes may name a unit or program: "program generic;".
       if (IsIdent(token) || IsWord(token, Key::Generic) || IsWord(token, Key::Specialize)) {
-        Hold(reader, token);
+        HoldName(reader, token);
         Go(frame, Step::UnitDot);
         return false;
       }

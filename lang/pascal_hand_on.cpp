@@ -84,7 +84,7 @@ void HandOnTag(PascalReader& reader, const PascalToken& token, char kind, std::s
   reader.Sink.Tag(reader.Sink.Context, found);
 }
 
-void Hold(PascalReader& reader, const PascalToken& token) {
+void HoldName(PascalReader& reader, const PascalToken& token) {
   if (reader.Held.Active) ReleaseAsReference(reader);
   HeldName& held = reader.Held;
   held.Active = true;

@@ -49,7 +49,7 @@ void HandOnTag(PascalReader& reader, const PascalToken& token, char kind, std::s
                ScopeKind scopeIs);
 // Holds Token's name until one of the Release calls; a name held already is first handed on
 // as a reference.
-void Hold(PascalReader& reader, const PascalToken& token);
+void HoldName(PascalReader& reader, const PascalToken& token);
 // Joins Token's name to the held one with a dot: a dotted unit name.
 void HoldJoin(PascalReader& reader, const PascalToken& token);
 // The held name's text (empty when it is too long or none is held).

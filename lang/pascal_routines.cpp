@@ -108,7 +108,7 @@ bool Header(PascalReader& reader, Frame& frame, const PascalToken& token) {
         return false;
       }
       if (IsIdent(token) || IsModeWord(token)) {
-        Hold(reader, token);
+        HoldName(reader, token);
         parser.HeaderHash = FoldedHash(TextOf(token));
         frame.At = Step::HeaderAfterPart;
         return false;

@@ -106,7 +106,7 @@ bool Variant(PascalReader& reader, Frame& frame, const PascalToken& token) {
   switch (frame.At) {
     case Step::CaseTag:
       if (IsIdent(token)) {
-        Hold(reader, token);
+        HoldName(reader, token);
         Go(frame, Step::CaseAfterName);
         return false;
       }
@@ -303,7 +303,7 @@ bool TypeStep(PascalReader& reader, const PascalToken& token) {
       if (IsIdent(token)) {
         // Two names, each in its branch of conditional code: the last is the type's.
         ReleaseAsReference(reader);
-        Hold(reader, token);
+        HoldName(reader, token);
         if (CanTag(frame)) KeepDeclName(reader, HeldText(reader));
         return false;
       }

@@ -24,8 +24,9 @@ struct LineFormat {
   const void* Context = nullptr;
 };
 
-// Room for any line of any format: a file's name of the longest, a tag's name and class.
-inline constexpr size_t MaxLineRoom = MaxNameLength + 512;
+// Room for any line of any format: a file's name of the longest, a tag's name and scope of the
+// longest a reader keeps (4,096 bytes each), and what goes around them.
+inline constexpr size_t MaxLineRoom = MaxNameLength + 2 * 4096 + 512;
 
 struct ListText {
   // Blocks beyond this many are merged line by line: cutting the order among them would cost

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scanner/console.h"
+#include "scanner/language_scan.h"
 #include "scanner/list_text.h"
 #include "scanner/outputs.h"
 #include "textutil/decimal.h"
@@ -15,12 +16,14 @@ constexpr std::string_view PseudoTags =
     "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
     "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
 
-// The longest tag line, with a file's name of up to Widest characters: a name and a class of
-// a source line each, the line number, the fields and the tabs between them.
-size_t TagRoom(size_t widest) {
-  return 133 + 1 + widest + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1;
+// The longest tag line, with a file's name of up to Widest characters: the longest name and
+// scope a reader keeps, the line number, the fields and the tabs between them.
+constexpr size_t TagRoomFor(size_t widest) {
+  return TagText::MaxPart + 1 + widest + 1 + MaxDecimalDigits + 2 + 1 + 1 + 6 + 7 +
+         TagText::MaxPart + 1 + 64;
 }
-static_assert(133 + 1 + MaxNameLength + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1 <= MaxLineRoom);
+size_t TagRoom(size_t widest) { return TagRoomFor(widest); }
+static_assert(TagRoomFor(MaxNameLength) <= MaxLineRoom);
 
 char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
