@@ -29,7 +29,7 @@ enum class Section : uint8_t { None, Type, Const, Var };
 // Where a frame stands in its current declaration.
 enum class Step : uint8_t {
   AtDecl, AfterClassWord, UnitName, UnitDot, UnitPart, Expr, FragName, FragEq,
-  TypeAfterName, TypeGeneric, TypeAfterEq, TypeClassWord, TypeRecordWord, TypeTypeWord, TypeRest,
+  TypeAfterName, TypeGeneric, TypeAfterEq, TypeClassWord, TypeClassExternal, TypeRecordWord, TypeTypeWord, TypeRest,
   ConstAfterName, ConstAfterEq, VarNames, VarNextName, FieldAfterName, AfterDeclSemi, DeclDirective,
   PropName, PropAfterName, PropRest, PropAfterSemi,
   CaseTag, CaseAfterName, CaseType, VariantLabels,

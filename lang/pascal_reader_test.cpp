@@ -136,6 +136,14 @@ TEST(PascalReaderTest, TypesAndTheirMembers) {
         "c TRH 11", "c TTH 12", "t TRec 13", "t TAlias 14", "t TDistinct 15", "t PFoo 16",
         "t TSet 17", "t TArr 18", "t TF 19", "t TProc 20", "t TFunc 21", "t TSpec 22",
         "t TRange 23", "t TStr 24", "c TList 25", "c TDict 26", "t TNext 27"}},
+      // External classes: a formal one only names the class the file declares in full.
+      {"type\n  JLObject = class external 'java.lang' name 'Object';\n"
+       "  NSFwd = objcclass external;\n"
+       "  JLObject = class external 'java.lang' name 'Object' (JLBase)\n"
+       "    procedure wait; overload;\n  end;\n"
+       "  NSView = objcclass external name 'NSView' (NSObject)\n    x: Integer;\n  end;\n"
+       "  TAfter = Integer;",
+       {"c JLObject 4", "p JLObject.wait 5", "c NSView 7", "v NSView.x 8", "t TAfter 10"}},
       // Enumerations: their names scoped by the type; an anonymous one's unscoped.
       {"type\n  TColor = (clRed, clGreen = 5,\n    clBlue := 7);\n  TSmall = set of (sA, sB);\n"
        "var\n  State: (stIdle, stBusy);",

@@ -181,7 +181,8 @@ bool StructHeading(PascalReader& reader, Frame& frame, const PascalToken& token)
       if (IsWord(token, Key::Specialize)) return false;
       frame.At = Step::StructHeader;
       return true;
-    case Step::StructExternal:
+    case Step::StructExternal:  // "external 'java.lang' name 'StringBuffer'"
+      if (token.Kind == TokenKind::Literal) return false;
       frame.At = IsWord(token, Key::Name) ? Step::StructName : Step::StructHeader;
       return frame.At == Step::StructHeader;
     case Step::StructForDot:
@@ -378,6 +379,21 @@ bool TypeStep(PascalReader& reader, const PascalToken& token) {
         TypeTag(reader, 't');
         Go(frame, Step::TypeRest);
         frame.Flags |= TypeStart;
+        return false;
+      }
+      if (IsWord(token, Key::External)) {
+        frame.At = Step::TypeClassExternal;
+        return false;
+      }
+      OpenStruct(reader, 'c', false, Step::StructHeader);
+      return true;
+    case Step::TypeClassExternal:
+      // "class external 'java.lang' name 'StringBuffer';" only names a class declared in
+      // full further on, as a forward declaration does: no tag, and no members follow.
+      if (token.Kind == TokenKind::Literal || IsWord(token, Key::Name)) return false;
+      if (IsPunct(token, ';')) {
+        ReleaseAsReference(reader);
+        Go(frame, Step::AfterDeclSemi);
         return false;
       }
       OpenStruct(reader, 'c', false, Step::StructHeader);
