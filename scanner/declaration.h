@@ -35,6 +35,10 @@ static_assert(sizeof(Declaration) == 34, "a slot of the list is one declaration"
 inline constexpr unsigned char FileScope = 1;
 // Its scope is an enumeration it is a value of (the tags file's "enum:"), not a class.
 inline constexpr unsigned char EnumScope = 2;
+// The language whose reader found it (lang/language.h), in two bits: Lines (0) for a tag of
+// the rules of a single line and for every entry of the report.
+inline constexpr unsigned LanguageShift = 2;
+inline constexpr unsigned char LanguageBits = 3 << LanguageShift;
 
 inline constexpr uint8_t FarName = 255;  // no inline name is that long
 

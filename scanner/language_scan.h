@@ -24,14 +24,16 @@ struct TagText {
 // offset go with it, the offset only where every byte before the line is ASCII (past a
 // byte-order mark of MarkLength bytes, which an editor does not count): FirstNonAscii is the
 // file's first other byte. False for a tag whose name or scope is too long to keep.
-inline bool DeclarationOfTag(const Found& tag, uint64_t base, bool heads, uint64_t firstNonAscii,
-                             unsigned markLength, TagText& text, Declaration& decl) {
+inline bool DeclarationOfTag(const Found& tag, Language language, uint64_t base, bool heads,
+                             uint64_t firstNonAscii, unsigned markLength, TagText& text,
+                             Declaration& decl) {
   if (tag.Name.empty() || tag.Name.size() > TagText::MaxPart || tag.Scope.size() > TagText::MaxPart)
     return false;
   decl = Declaration{};
   decl.Kind = tag.Kind;
   decl.Flags = static_cast<unsigned char>((tag.FileScope ? FileScope : 0) |
-                                          (tag.ScopeIs == ScopeKind::Enum ? EnumScope : 0));
+                                          (tag.ScopeIs == ScopeKind::Enum ? EnumScope : 0) |
+                                          static_cast<unsigned>(language) << LanguageShift);
   SetLine(decl, base + tag.Line);
   if (!heads && tag.Scope.empty() && tag.Name.size() <= DeclName::Capacity) {
     decl.Name = CutTo<DeclName::Capacity>(tag.Name);
@@ -68,11 +70,12 @@ ScanEnd ScanWithReader(Runtime& rt, TextFile& file, SourceReader& reader, Langua
     uint64_t FileBase, TotalBase;
     uint64_t* FileLines;
     uint64_t* TotalLines;
+    Language Lang;
     bool Heads;
     static void OnTag(void* context, const Found& tag) {
       Sink& sink = *static_cast<Sink*>(context);
       Declaration decl;
-      if (!DeclarationOfTag(tag, sink.FileBase, sink.Heads, sink.File->FirstNonAscii,
+      if (!DeclarationOfTag(tag, sink.Lang, sink.FileBase, sink.Heads, sink.File->FirstNonAscii,
                             sink.File->MarkLength, *sink.Text, decl))
         return;
       *sink.FileLines = sink.FileBase + tag.Line;
@@ -80,7 +83,8 @@ ScanEnd ScanWithReader(Runtime& rt, TextFile& file, SourceReader& reader, Langua
       (*sink.Keep)(decl);
     }
   };
-  Sink sink{&declared, &file, &text, fileLines, totalLines, &fileLines, &totalLines, heads};
+  Sink sink{&declared,  &file,       &text,    fileLines, totalLines,
+            &fileLines, &totalLines, language, heads};
   ReaderSink events;
   events.Tag = Sink::OnTag;
   events.Context = &sink;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lang/language.h"
 #include "scanner/console.h"
 #include "scanner/language_scan.h"
 #include "scanner/list_text.h"
@@ -10,17 +11,36 @@
 
 namespace {
 
+// The pseudo-tags, in the order of the file's sort: the kinds of each language as ctags tells
+// its own, for the tools that serve an editor from a tags file.
 constexpr std::string_view PseudoTags =
     "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
     "!_TAG_FILE_SORTED\t2\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+    "!_TAG_KIND_DESCRIPTION!C\tf,function\t/Harbour functions written in C/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tc,class\t/classes, objects and interfaces/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\te,enumerator\t/values of an enumeration/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tf,function\t/functions/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tk,constant\t/constants and resource strings/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\to,operator\t/operators/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tp,procedure\t/procedures, constructors and destructors/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tr,property\t/properties/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tt,type\t/records, enumerations and other types/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tu,unit\t/units, programs and libraries/\n"
+    "!_TAG_KIND_DESCRIPTION!Pascal\tv,variable\t/variables and fields/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\tc,class\t/classes/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\td,define\t/#define, #command and #translate names/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\tf,function\t/functions/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\tm,method\t/methods, ACCESS, ASSIGN and MESSAGE/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\tp,procedure\t/procedures/\n"
+    "!_TAG_KIND_DESCRIPTION!xBase\tv,variable\t/DATA, VAR, CLASSDATA and CLASSVAR/\n"
     "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
     "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
 
 // The longest tag line, with a file's name of up to Widest characters: the longest name and
 // scope a reader keeps, the line number, the fields and the tabs between them.
 constexpr size_t TagRoomFor(size_t widest) {
-  return TagText::MaxPart + 1 + widest + 1 + MaxDecimalDigits + 2 + 1 + 1 + 6 + 7 +
-         TagText::MaxPart + 1 + 64;
+  return TagText::MaxPart + 1 + widest + 1 + MaxDecimalDigits + 2 + 1 + 1 +
+         6 + MaxDecimalDigits + 1 + 9 + 16 + 1 + 6 + TagText::MaxPart + 1 + 6 + 1 + 64;
 }
 size_t TagRoom(size_t widest) { return TagRoomFor(widest); }
 static_assert(TagRoomFor(MaxNameLength) <= MaxLineRoom);
@@ -30,19 +50,28 @@ char* Put(char* p, std::string_view text) {
   return p + text.size();
 }
 
+// A tag's line, its fields in the order ctags writes them.
 size_t TagLine(char* out, const Declaration& decl, const SourceRecord& source, const void*) {
   char* p = Put(out, NameOf(decl));
   *p++ = '\t';
   p = Put(p, FileNameOf(source));
   *p++ = '\t';
-  p += PutDecimal(p, LineOf(decl));
+  const uint64_t line = LineOf(decl);
+  p += PutDecimal(p, line);
   p = Put(p, ";\"\t");
   *p++ = decl.Kind;
-  if ((decl.Flags & FileScope) != 0) p = Put(p, "\tfile:");
-  if (const std::string_view klass = ClassOf(decl); !klass.empty()) {
-    p = Put(p, "\tclass:");
-    p = Put(p, klass);
+  p = Put(p, "\tline:");
+  p += PutDecimal(p, line);
+  const auto language = static_cast<Language>((decl.Flags & LanguageBits) >> LanguageShift);
+  if (language != Language::Lines) {
+    p = Put(p, "\tlanguage:");
+    p = Put(p, LanguageName(language));
   }
+  if (const std::string_view scope = ClassOf(decl); !scope.empty()) {
+    p = Put(p, (decl.Flags & EnumScope) != 0 ? "\tenum:" : "\tclass:");
+    p = Put(p, scope);
+  }
+  if ((decl.Flags & FileScope) != 0) p = Put(p, "\tfile:");
   *p++ = '\n';
   return static_cast<size_t>(p - out);
 }
