@@ -44,10 +44,10 @@ constexpr std::array<bool, 256> NameChars = [] {
   return table;
 }();
 
-// The operators that an '=' may follow (x += 1), or that may double (x++, x->y): a held
-// word needs the byte after them too.
+// The operators that an '=' may follow (x += 1, x := 1), or that may double (x++, ::x): a
+// held word needs the byte after them too.
 bool TakesSecond(char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '^';
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '^' || c == ':';
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -78,12 +78,13 @@ void EndStatement(XbaseReader& r) {
   r.PrevToken = 0;
 }
 
-// A token begins: a ';' before it on its line separated two statements. Returns whether the
-// token is its statement's first.
+// A token begins: a ';' before it on its line separated two statements, but for a directive,
+// which takes its whole line (a #command's result holds ';'s). Returns whether the token is its
+// statement's first.
 bool StartToken(XbaseReader& r) {
   if (r.SemiPending) {
     r.SemiPending = false;
-    EndStatement(r);
+    if (r.Rules.Kind != XKind::Directive) EndStatement(r);
   }
   r.LineHasToken = true;
   const bool first = r.AtStart;
@@ -258,7 +259,7 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
       case Semicolon:
         if (r.SemiPending) {  // ";;": the first ended an empty statement
           r.SemiPending = false;
-          EndStatement(r);
+          if (r.Rules.Kind != XKind::Directive) EndStatement(r);
         }
         r.SemiPending = true;
         ++i;

@@ -24,6 +24,7 @@ void Keep(char* to, size_t& length, std::string_view text) {
 bool UsedAsName(const XbaseReader& r) {
   switch (r.Next) {
     case ':':
+      return r.Next2 != ':';  // IF ::lReady: a keyword and a message to Self
     case '=':
     case '[':
       return true;
@@ -264,8 +265,11 @@ void FirstWord(XbaseReader& r, std::string_view w) {
       return;
     case XStart::Control:
       return Stop(r, XKind::Expression, false);
-    case XStart::ControlClause:
     case XStart::Thread:
+      x.Kind = XKind::Control;
+      x.Step = name ? XStep::ThreadNext : XStep::Rest;
+      return;
+    case XStart::ControlClause:
     case XStart::Declaration:
       return Stop(r, XKind::Control, false);
     case XStart::Command:
@@ -465,6 +469,10 @@ void RulesWord(XbaseReader& r) {
         x.TagKind = 'm';
         MemberTag(r, XHeld::Method);
       }
+      break;
+    case XStep::ThreadNext:
+      if (!IsWordCut(w, "STATIC", 4)) Classify(r);
+      x.Step = XStep::Rest;
       break;
     case XStep::TextNext:
       if (IsWord(w, "TO") || IsWord(w, "INTO"))

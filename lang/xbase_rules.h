@@ -35,6 +35,7 @@ enum class XStep : uint8_t {
   OnNext,          // after ON: ERROR
   OnErrorNext,     // after ON ERROR: the method's name, or FUNCTION
   TextNext,        // after TEXT: TO or INTO begins a text stream
+  ThreadNext,      // after THREAD: STATIC
   Rest,            // keywords and references only
   Directive,       // after '#': the directive's word
   DirectiveName,   // after #define, #command, ...: the name it defines
