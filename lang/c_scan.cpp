@@ -113,6 +113,24 @@ void AtToken(Context& x, char token) {
 
 bool Is(std::string_view name, std::string_view word) { return name == word; }
 
+// Whether a name before Next (a quote) is a string's prefix: then the scanner reads the string,
+// and the result is the bytes taken, the quote's one.
+size_t StringAfter(CScan& s, std::string_view name, char next) {
+  if ((next != '"' && next != '\'') || name.size() > 3) return 0;
+  if (Is(name, "L") || Is(name, "u") || Is(name, "U") || Is(name, "u8")) {
+    s.Mode = CMode::String;
+    s.Quote = next;
+    return 1;
+  }
+  if (next == '"' && (Is(name, "R") || Is(name, "LR") || Is(name, "uR") || Is(name, "UR") ||
+                      Is(name, "u8R"))) {
+    s.Mode = CMode::RawOpen;
+    s.DelimiterLength = 0;
+    return 1;
+  }
+  return 0;
+}
+
 // The name just read ends at At, before the byte there. Returns the bytes it takes after the
 // name: the quote of a string whose prefix the name was.
 size_t NameRead(Context& x, size_t at) {
@@ -120,23 +138,10 @@ size_t NameRead(Context& x, size_t at) {
   EndName(s.Word, x.Data, at);
   s.Mode = CMode::Code;
   const std::string_view name = NameText(s.Word, x.Data);
-  const char next = at < x.To ? x.Data[at] : 0;
-  if ((next == '"' || next == '\'') && name.size() <= 3) {
-    if (Is(name, "L") || Is(name, "u") || Is(name, "U") || Is(name, "u8")) {
-      if (s.Step == CStep::Open) s.Step = CStep::None;
-      s.Mode = CMode::String;
-      s.Quote = next;
-      return 1;
-    }
-    if (next == '"' && (Is(name, "R") || Is(name, "LR") || Is(name, "uR") || Is(name, "UR") ||
-                        Is(name, "u8R"))) {
-      if (s.Step == CStep::Open) s.Step = CStep::None;
-      s.Mode = CMode::RawOpen;
-      s.DelimiterLength = 0;
-      return 1;
-    }
+  if (const size_t quote = StringAfter(s, name, at < x.To ? x.Data[at] : 0); quote != 0) {
+    if (s.Step == CStep::Open) s.Step = CStep::None;
+    return quote;
   }
-  if (s.InDirective) return 0;  // a preprocessor line's names are none of the source's
   if (s.Step == CStep::Open) {
     s.Step = s.Word.TooLong ? CStep::None : CStep::Named;
     return 0;
@@ -168,7 +173,12 @@ size_t InCode(Context& x, size_t i) {
         break;
       case NameStart:
         s.LineBlank = false;
-        if (!s.InDirective) AtToken(x, 'a');
+        if (s.InDirective) {  // the name a macro may hold stays where it is
+          s.Mode = CMode::DirectiveName;
+          s.PrefixLength = 0;
+          return i;
+        }
+        AtToken(x, 'a');
         BeginName(s.Word, i);
         ++i;
         while (i < x.To && NameChars[p[i]]) ++i;
@@ -220,6 +230,16 @@ size_t InName(Context& x, size_t i) {
   while (i < x.To && NameChars[p[i]]) ++i;
   if (i < x.To) i += NameRead(x, i);
   return i;
+}
+
+size_t InDirectiveName(Context& x, size_t i) {
+  CScan& s = x.Scan;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
+  for (; i < x.To && NameChars[p[i]]; ++i)
+    if (s.PrefixLength < sizeof s.Prefix) s.Prefix[s.PrefixLength++] = x.Data[i];
+  if (i == x.To) return i;
+  s.Mode = CMode::Code;
+  return i + StringAfter(s, std::string_view(s.Prefix, s.PrefixLength), x.Data[i]);
 }
 
 size_t InNumber(Context& x, size_t i) {
@@ -415,6 +435,9 @@ void ScanC(CScan& scan, LineTrack& track, const ReaderSink& sink, const char* da
         break;
       case CMode::Name:
         i = InName(x, i);
+        break;
+      case CMode::DirectiveName:
+        i = InDirectiveName(x, i);
         break;
       case CMode::Number:
         i = InNumber(x, i);

@@ -15,6 +15,7 @@
 enum class CMode : uint8_t {
   Code,
   Name,
+  DirectiveName,  // a name in a preprocessor line: passed over, its first bytes kept
   Number,
   NumberQuote,   // a ' inside a number: a digit separator when a digit or letter follows
   String,        // Quote holds the closing byte
@@ -50,6 +51,8 @@ struct CScan {
   char Quote = 0;
   char LastByte = 0;  // the number's last byte, for a sign after its exponent
   uint8_t DelimiterLength = 0;
+  uint8_t PrefixLength = 0;  // of a name in a preprocessor line, up to 4
+  char Prefix[4];
   uint8_t Matched = 0;  // of ")delimiter\"" at the end of a raw string
   char Delimiter[16];
   KeptName Word;  // the name being read, or the HB_FUNC name held

@@ -45,9 +45,9 @@ constexpr std::array<bool, 256> NameChars = [] {
 }();
 
 // The operators that an '=' may follow (x += 1, x := 1), or that may double (x++, ::x): a
-// held word needs the byte after them too.
+// held word needs the byte after them too. A '/' tells it in Slash.
 bool TakesSecond(char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' || c == '^' || c == ':';
+  return c == '+' || c == '-' || c == '*' || c == '%' || c == '^' || c == ':';
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -163,6 +163,7 @@ size_t AtLineEnd(XbaseReader& r, const char* p, size_t n, size_t i) {
     r.SemiPending = false;
     r.Continued = true;
     r.Last = XLast::None;
+    r.BlankAfter = true;
     return PastLineEnd(r, p, n, i);
   }
   EndStatement(r);
@@ -186,7 +187,14 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
       continue;
     }
     if (r.Held) {
-      if (TakesSecond(static_cast<char>(c))) {
+      if (c == ';' && r.SemiPending) {
+        Resolve(r, ';', 0);  // ";;": the first ends the statement
+      } else if (c == ';' || c == '/' || c == '&' || (kind == LineEnd && r.SemiPending)) {
+        // Told later: a ';' may join the next line to this one, a '/' or '&' begin a comment,
+        // and the word waits for what follows them.
+      } else if (r.SemiPending) {
+        Resolve(r, ';', 0);  // a ';' and more on its line: the word ends its statement
+      } else if (TakesSecond(static_cast<char>(c))) {
         if (i + 1 == n) {  // the byte after the operator is in the next block
           r.Mode = XMode::AfterOperator;
           r.Operator = static_cast<char>(c);
@@ -210,7 +218,8 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
         break;
       case NameStart:
         StartToken(r);
-        r.Before = r.PrevToken;
+        // .T. and .AND.: the dots stand right next to the word.
+        r.Before = r.PrevToken != '.' || (i > 0 ? p[i - 1] : r.LastByte) == '.' ? r.PrevToken : ' ';
         r.PrevToken = 'a';
         BeginName(r.Word, i);
         ++i;
@@ -383,7 +392,13 @@ size_t InSlash(XbaseReader& r, const char* p, size_t i) {
   }
   if (p[i] == '*') {
     r.Mode = XMode::BlockComment;
+    r.BlankAfter = true;
     return i + 1;
+  }
+  if (r.Held) {
+    r.Mode = XMode::Code;
+    Resolve(r, r.SemiPending ? ';' : '/', p[i]);
+    if (r.Mode != XMode::Code) return i;
   }
   StartToken(r);
   Token(r, '/');
@@ -396,6 +411,10 @@ size_t InAmp(XbaseReader& r, const char* p, size_t i) {
   if (p[i] == '&') {
     r.Mode = XMode::LineComment;
     return i + 1;
+  }
+  if (r.Held) {
+    Resolve(r, r.SemiPending ? ';' : '&', 0);
+    if (r.Mode != XMode::Code) return i;
   }
   StartToken(r);
   if (Classes[static_cast<unsigned char>(p[i])] == NameStart)
@@ -411,10 +430,6 @@ size_t InAfterOperator(XbaseReader& r, const char* p, size_t i) {
   r.Mode = XMode::Code;
   Resolve(r, op, p[i]);
   if (r.Mode != XMode::Code) return i;
-  if (op == '/' && (p[i] == '/' || p[i] == '*')) {
-    r.Mode = p[i] == '/' ? XMode::LineComment : XMode::BlockComment;
-    return i + 1;
-  }
   StartToken(r);
   Token(r, op);
   return i;
@@ -562,7 +577,7 @@ void StartXbase(XbaseReader& reader, const ReaderSink& sink) {
   reader.InText = reader.InDump = false;
   reader.Held = false;
   reader.BlankAfter = false;
-  reader.Quote = reader.Operator = reader.Before = reader.PrevToken = reader.Next = reader.Next2 = 0;
+  reader.Quote = reader.Operator = reader.LastByte = reader.Before = reader.PrevToken = reader.Next = reader.Next2 = 0;
   BeginName(reader.Word, 0);
   reader.Rules = XbaseRules{};
   reader.Match = XLineMatch{};
@@ -641,6 +656,7 @@ void ReadXbase(XbaseReader& r, const char* data, size_t size) {
   else if (r.Held)
     CaptureName(r.Word, r.Track, data);
   if (r.InDump) EndCBlock(r.C, r.Track, data, size);
+  if (size > 0) r.LastByte = data[size - 1];
   EndBlock(r.Track);
   r.Block = nullptr;
 }
@@ -654,7 +670,7 @@ void EndXbase(XbaseReader& r) {
     StartToken(r);
     Token(r, r.Operator);
   }
-  if (r.Held) Resolve(r, 0, 0);
+  if (r.Held) Resolve(r, r.SemiPending ? ';' : 0, 0);
   if (r.InDump) FinishCScan(r.C, r.Track, r.Sink, nullptr);
   r.InDump = r.InText = false;
   EndStatement(r);

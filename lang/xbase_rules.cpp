@@ -130,7 +130,7 @@ bool IsKeyword(XbaseReader& r, std::string_view w) {
   const bool afterAs = x.AfterAs;
   x.AfterAs = false;
   if (r.Word.TooLong || r.Before == ':' || r.Before == '&') return false;  // a message, a macro
-  if (r.Before == '.' && r.Next == '.' && IsDotWord(w)) return true;
+  if (r.Before == '.' && r.Next == '.' && !r.BlankAfter && IsDotWord(w)) return true;
   if (afterAs && IsTypeWord(w)) return true;
   if (IsAlwaysKeyword(w)) return true;
   if (r.Next == '(' && IsWord(w, "IF")) return true;
@@ -159,6 +159,13 @@ void Stop(XbaseReader& r, XKind kind, bool name) {
   if (name) HandOn(r, 0);
 }
 
+// A statement of an expression, its first word a name or a keyword of expressions (Self,
+// FIELD->).
+void Expression(XbaseReader& r) {
+  Stop(r, XKind::Expression, false);
+  Classify(r);
+}
+
 // A method's (or member's) name: of the class whose body this is, or held for its statement's
 // CLASS clause.
 void MemberTag(XbaseReader& r, XHeld rule) {
@@ -180,11 +187,11 @@ void FirstWord(XbaseReader& r, std::string_view w) {
     x.Step = XStep::Rest;
     return;
   }
-  if (start == XStart::None) return Stop(r, XKind::Expression, true);
+  if (start == XStart::None) return Expression(r);
   const bool label = start == XStart::ScopeLabel || IsWord(w, "EXPORT") || IsWord(w, "HIDDEN") ||
                      IsWord(w, "PROTECT");
   if (label && r.Next == ':') return Stop(r, XKind::Class, false);  // HIDDEN:
-  if (UsedAsName(r)) return Stop(r, XKind::Expression, true);
+  if (UsedAsName(r)) return Expression(r);
   const bool name = IsNameStart(r.Next);
   const bool call = r.Next == '(';
   // A declaring word with no name after it: a function of that name called, or a keyword
@@ -403,7 +410,7 @@ void RulesWord(XbaseReader& r) {
       MemberTag(r, x.HoldAs);
       break;
     case XStep::AfterMember:
-      x.Step = XStep::Rest;
+      if (x.Depth == 0) x.Step = XStep::Rest;  // a clause: the list has ended
       Classify(r);
       break;
     case XStep::SeekClass:
