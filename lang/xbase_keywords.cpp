@@ -6,7 +6,7 @@
 namespace {
 
 struct Keyword {
-  std::string_view Word;  // upper case, sorted by first letter
+  std::string_view Word;  // upper case
   uint8_t Least;          // the fewest letters it may be cut to
   uint8_t Value;          // an XStart, or clause groups
 };
@@ -163,52 +163,96 @@ constexpr Keyword DotWords[] = {
     {"OR", 2, 1},  {"T", 1, 1}, {"Y", 1, 1},
 };
 
-// A table's words by their first letter: where each letter's run begins and ends.
-struct Runs {
-  std::array<uint8_t, 27> Begin{};
-  std::array<uint8_t, 27> End{};
-  bool Sorted = true;  // each letter's words stand together
+// A word's first sixteen letters, folded to upper case, eight to a number: a word is a
+// keyword cut short when its packed letters equal the keyword's masked to its length.
+struct Packed {
+  uint64_t Low = 0;
+  uint64_t High = 0;
 };
 
-constexpr size_t Slot(char c) { return c == '_' ? 26 : static_cast<size_t>(c - 'A'); }
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-template <size_t N>
-constexpr Runs RunsOf(const Keyword (&table)[N]) {
-  static_assert(N < 256);
-  Runs runs;
-  for (size_t i = 0; i < N; ++i) {
-    const size_t slot = Slot(table[i].Word[0]);
-    if (runs.End[slot] != 0 && runs.End[slot] != i) runs.Sorted = false;
-    if (runs.End[slot] == 0) runs.Begin[slot] = static_cast<uint8_t>(i);
-    runs.End[slot] = static_cast<uint8_t>(i + 1);
+constexpr Packed Pack(std::string_view word) {
+  Packed packed;
+  for (size_t i = 0; i < word.size() && i < MaxKeyword; ++i) {
+    const uint64_t byte = static_cast<unsigned char>(Upper(word[i]));
+    if (i < 8)
+      packed.Low |= byte << (8 * i);
+    else
+      packed.High |= byte << (8 * (i - 8));
   }
-  return runs;
+  return packed;
 }
 
-constexpr Runs StartRuns = RunsOf(StartWords);
-constexpr Runs ClauseRuns = RunsOf(ClauseWords);
-constexpr Runs TypeRuns = RunsOf(TypeWords);
-constexpr Runs AlwaysRuns = RunsOf(AlwaysWords);
-constexpr Runs DotRuns = RunsOf(DotWords);
-static_assert(StartRuns.Sorted && ClauseRuns.Sorted && TypeRuns.Sorted && AlwaysRuns.Sorted &&
-              DotRuns.Sorted);
+constexpr uint64_t MaskOf(size_t bytes) {
+  return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+}
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// Where a word's first two letters send it: 27 by 28 runs of a table (a second letter may be
+// missing).
+constexpr size_t Slot(char c) { return c == '_' ? 26 : static_cast<size_t>(Upper(c) - 'A'); }
+constexpr bool InSlot(char c) {
+  return c == '_' || (Upper(c) >= 'A' && Upper(c) <= 'Z');
+}
+constexpr size_t Runs = 27 * 28;
+constexpr size_t RunOf(std::string_view word) {
+  return Slot(word[0]) * 28 + (word.size() < 2 ? 27 : InSlot(word[1]) ? Slot(word[1]) : 27);
+}
 
-// The entry of Table that Word is, whole or cut short, or null.
+// A table's words in the order of their first two letters, each with its letters packed.
 template <size_t N>
-const Keyword* Find(const Keyword (&table)[N], const Runs& runs, std::string_view word) {
-  if (word.empty() || word.size() > MaxKeyword) return nullptr;
-  char folded[MaxKeyword];
-  for (size_t i = 0; i < word.size(); ++i) folded[i] = Upper(word[i]);
-  const char first = folded[0];
-  if (first != '_' && (first < 'A' || first > 'Z')) return nullptr;
-  const size_t slot = Slot(first);
-  const std::string_view w(folded, word.size());
-  for (size_t i = runs.Begin[slot]; i < runs.End[slot]; ++i) {
-    const Keyword& k = table[i];
-    if (w.size() >= k.Least && w.size() <= k.Word.size() && k.Word.compare(0, w.size(), w) == 0)
-      return &k;
+struct Table {
+  std::array<uint8_t, Runs> Begin{};
+  std::array<uint8_t, Runs> End{};
+  std::array<uint8_t, N> Order{};  // the words, in the order of their runs; ties as listed
+  std::array<Packed, N> Words{};   // by the words' place in the list
+};
+
+template <size_t N>
+constexpr Table<N> TableOf(const Keyword (&keywords)[N]) {
+  static_assert(N < 256);
+  Table<N> table;
+  for (size_t i = 0; i < N; ++i) {
+    table.Order[i] = static_cast<uint8_t>(i);
+    table.Words[i] = Pack(keywords[i].Word);
+  }
+  for (size_t i = 1; i < N; ++i)  // insertion sort: stable, so ties keep the list's order
+    for (size_t j = i; j > 0 && RunOf(keywords[table.Order[j - 1]].Word) >
+                                    RunOf(keywords[table.Order[j]].Word);
+         --j) {
+      const uint8_t t = table.Order[j];
+      table.Order[j] = table.Order[j - 1];
+      table.Order[j - 1] = t;
+    }
+  for (size_t i = 0; i < N; ++i) {
+    const size_t run = RunOf(keywords[table.Order[i]].Word);
+    if (table.End[run] == 0) table.Begin[run] = static_cast<uint8_t>(i);
+    table.End[run] = static_cast<uint8_t>(i + 1);
+  }
+  return table;
+}
+
+constexpr auto StartTable = TableOf(StartWords);
+constexpr auto ClauseTable = TableOf(ClauseWords);
+constexpr auto TypeTable = TableOf(TypeWords);
+constexpr auto AlwaysTable = TableOf(AlwaysWords);
+constexpr auto DotTable = TableOf(DotWords);
+
+// The entry of Keywords that Word is, whole or cut short, or null.
+template <size_t N>
+const Keyword* Find(const Keyword (&keywords)[N], const Table<N>& table, std::string_view word) {
+  if (word.empty() || word.size() > MaxKeyword || !InSlot(word[0])) return nullptr;
+  const size_t run = RunOf(word);
+  if (table.Begin[run] == table.End[run]) return nullptr;
+  const Packed w = Pack(word);
+  const uint64_t lowMask = MaskOf(word.size());
+  const uint64_t highMask = word.size() > 8 ? MaskOf(word.size() - 8) : 0;
+  for (size_t i = table.Begin[run]; i < table.End[run]; ++i) {
+    const size_t at = table.Order[i];
+    const Keyword& k = keywords[at];
+    if (word.size() < k.Least || word.size() > k.Word.size()) continue;
+    const Packed& p = table.Words[at];
+    if ((p.Low & lowMask) == w.Low && (p.High & highMask) == w.High) return &k;
   }
   return nullptr;
 }
@@ -216,22 +260,22 @@ const Keyword* Find(const Keyword (&table)[N], const Runs& runs, std::string_vie
 }  // namespace
 
 XStart StartWordOf(std::string_view word) {
-  const Keyword* k = Find(StartWords, StartRuns, word);
+  const Keyword* k = Find(StartWords, StartTable, word);
   return k == nullptr ? XStart::None : static_cast<XStart>(k->Value);
 }
 
 uint8_t ClauseGroupsOf(std::string_view word) {
-  const Keyword* k = Find(ClauseWords, ClauseRuns, word);
+  const Keyword* k = Find(ClauseWords, ClauseTable, word);
   return k == nullptr ? 0 : k->Value;
 }
 
-bool IsTypeWord(std::string_view word) { return Find(TypeWords, TypeRuns, word) != nullptr; }
+bool IsTypeWord(std::string_view word) { return Find(TypeWords, TypeTable, word) != nullptr; }
 
 bool IsAlwaysKeyword(std::string_view word) {
-  return Find(AlwaysWords, AlwaysRuns, word) != nullptr;
+  return Find(AlwaysWords, AlwaysTable, word) != nullptr;
 }
 
-bool IsDotWord(std::string_view word) { return Find(DotWords, DotRuns, word) != nullptr; }
+bool IsDotWord(std::string_view word) { return Find(DotWords, DotTable, word) != nullptr; }
 
 bool IsWord(std::string_view word, std::string_view keyword) {
   return IsWordCut(word, keyword, keyword.size());

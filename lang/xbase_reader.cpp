@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "lang/c_byte_runs.h"
+
 namespace {
 
 // What each byte is to the lexer. Names are ASCII, as Harbour's are.
@@ -137,11 +139,85 @@ size_t NameEnds(XbaseReader& r, const char* p, size_t n, size_t at) {
     }
   }
   r.Last = XLast::Name;
-  if (!r.Rules.Skip) {
-    r.Held = true;
-    r.BlankAfter = false;
-  }
+  if (r.Rules.Skip) return at;
+  if (r.Rules.Step == XStep::First && r.Sink.Reference == nullptr && RulesPassOver(r)) return at;
+  r.Held = true;
+  r.BlankAfter = false;
   return at;
+}
+
+// The byte K (1 or 2) before At, which may be in the blocks before.
+char ByteBefore(const XbaseReader& r, const char* p, size_t at, size_t k) {
+  return at >= k ? p[at - k] : r.Tail[2 + at - k];
+}
+
+// What the last token of Data[From, To) was, if it holds one: a run of bytes the lexer passed
+// over whole, with no string or comment in it.
+void LastOfRun(XbaseReader& r, const char* p, size_t from, size_t to) {
+  while (to > from && Classes[static_cast<unsigned char>(p[to - 1])] == Blank) --to;
+  if (to == from) return;
+  const char c = p[to - 1];
+  r.Last = NameChars[static_cast<unsigned char>(c)] ? XLast::Name
+           : c == ')' || c == ']' || c == '}'       ? XLast::Close
+                                                     : XLast::Other;
+}
+
+// Passes over a statement whose words need no reading (no tag can come, nobody wants
+// references), from I: a run of bytes up to a string, a comment or the statement's end. Stops
+// at a ';' or a line end, which the lexer takes as ever, or where the mode changes.
+size_t SkipRun(XbaseReader& r, const char* p, size_t n, size_t i) {
+  size_t from = i;
+  while (true) {
+    // The bytes where a string or comment may begin, a '[' open a string, the statement end.
+    i = FindFirst<'"', '\'', '[', '/', '&', ';', '\r', '\n'>(p, i, n);
+    if (i == n) {
+      LastOfRun(r, p, from, n);
+      return n;
+    }
+    const char c = p[i];
+    switch (c) {
+      case '"':
+      case '\'': {
+        // e"..." has escapes; d"..." and t"..." are strings like the rest.
+        const char before = ByteBefore(r, p, i, 1);
+        const bool escaped = c == '"' && (before == 'e' || before == 'E') &&
+                             !NameChars[static_cast<unsigned char>(ByteBefore(r, p, i, 2))];
+        r.Last = XLast::String;
+        r.Quote = c;
+        r.Mode = escaped ? XMode::EscapedString : XMode::String;
+        return i + 1;
+      }
+      case '[':
+        LastOfRun(r, p, from, i);
+        if (r.Last == XLast::Name || r.Last == XLast::Close || r.Last == XLast::String ||
+            r.Last == XLast::Number || r.Rules.Kind == XKind::Directive) {
+          r.Last = XLast::Other;
+          from = ++i;
+          break;
+        }
+        r.Last = XLast::String;
+        r.Quote = ']';
+        r.Mode = XMode::String;
+        return i + 1;
+      case '/':
+      case '&':
+        LastOfRun(r, p, from, i);
+        if (i + 1 == n) {
+          r.Mode = c == '/' ? XMode::Slash : XMode::Amp;
+          return n;
+        }
+        if (p[i + 1] == c || (c == '/' && p[i + 1] == '*')) {
+          r.Mode = p[i + 1] == '*' ? XMode::BlockComment : XMode::LineComment;
+          return i + 2;
+        }
+        r.Last = XLast::Other;
+        from = ++i;
+        break;
+      default:  // ';', CR, LF
+        LastOfRun(r, p, from, i);
+        return i;
+    }
+  }
 }
 
 void BeginText(XbaseReader& r, bool dump) {
@@ -178,11 +254,14 @@ size_t AtLineEnd(XbaseReader& r, const char* p, size_t n, size_t i) {
 size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
   const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
   while (i < n) {
+    if (r.Rules.Skip && !r.SemiPending) {
+      i = SkipRun(r, p, n, i);
+      if (i == n || r.Mode != XMode::Code) return i;
+    }
     const unsigned char c = u[i];
     const uint8_t kind = Classes[c];
     if (kind == Blank) {
-      ++i;
-      while (i < n && Classes[u[i]] == Blank) ++i;
+      i = SkipAll<' ', '\t'>(p, i + 1, n);
       if (r.Held) r.BlankAfter = true;
       continue;
     }
@@ -219,7 +298,7 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
       case NameStart:
         StartToken(r);
         // .T. and .AND.: the dots stand right next to the word.
-        r.Before = r.PrevToken != '.' || (i > 0 ? p[i - 1] : r.LastByte) == '.' ? r.PrevToken : ' ';
+        r.Before = r.PrevToken != '.' || ByteBefore(r, p, i, 1) == '.' ? r.PrevToken : ' ';
         r.PrevToken = 'a';
         BeginName(r.Word, i);
         ++i;
@@ -322,24 +401,28 @@ size_t InNumberDot(XbaseReader& r, const char* p, size_t i) {
 }
 
 size_t InString(XbaseReader& r, const char* p, size_t n, size_t i) {
-  const char quote = r.Quote;
-  while (i < n) {
-    const char c = p[i];
-    if (c == quote) {
-      r.Mode = XMode::Code;
-      return i + 1;
-    }
-    if (c == '\r' || c == '\n') {  // a string ends at its line's end at the latest
-      r.Mode = XMode::Code;
-      return i;
-    }
-    if (c == '\\' && r.Mode == XMode::EscapedString) {
-      r.Mode = XMode::StringEscape;
-      return i + 1;
-    }
-    ++i;
+  // A string ends at its quote, or at its line's end at the latest.
+  switch (r.Mode == XMode::EscapedString ? '\\' : r.Quote) {
+    case '"':
+      i = FindFirst<'"', '\r', '\n'>(p, i, n);
+      break;
+    case '\'':
+      i = FindFirst<'\'', '\r', '\n'>(p, i, n);
+      break;
+    case ']':
+      i = FindFirst<']', '\r', '\n'>(p, i, n);
+      break;
+    default:
+      i = FindFirst<'"', '\\', '\r', '\n'>(p, i, n);
+      break;
   }
-  return i;
+  if (i == n) return n;
+  if (p[i] == '\\') {
+    r.Mode = XMode::StringEscape;
+    return i + 1;
+  }
+  r.Mode = XMode::Code;
+  return p[i] == '\r' || p[i] == '\n' ? i : i + 1;
 }
 
 size_t InStringEscape(XbaseReader& r, const char* p, size_t i) {
@@ -577,7 +660,9 @@ void StartXbase(XbaseReader& reader, const ReaderSink& sink) {
   reader.InText = reader.InDump = false;
   reader.Held = false;
   reader.BlankAfter = false;
-  reader.Quote = reader.Operator = reader.LastByte = reader.Before = reader.PrevToken = reader.Next = reader.Next2 = 0;
+  reader.Tail[0] = reader.Tail[1] = 0;
+  reader.Quote = reader.Operator = reader.Before = reader.PrevToken = 0;
+  reader.Next = reader.Next2 = 0;
   BeginName(reader.Word, 0);
   reader.Rules = XbaseRules{};
   reader.Match = XLineMatch{};
@@ -656,7 +741,10 @@ void ReadXbase(XbaseReader& r, const char* data, size_t size) {
   else if (r.Held)
     CaptureName(r.Word, r.Track, data);
   if (r.InDump) EndCBlock(r.C, r.Track, data, size);
-  if (size > 0) r.LastByte = data[size - 1];
+  if (size > 0) {
+    r.Tail[0] = size > 1 ? data[size - 2] : r.Tail[1];
+    r.Tail[1] = data[size - 1];
+  }
   EndBlock(r.Track);
   r.Block = nullptr;
 }

@@ -66,7 +66,7 @@ struct XbaseReader {
   bool BlankAfter = false;    // blanks stand between the held word and the byte after it
   char Quote = 0;
   char Operator = 0;   // the operator after a held word, when the block ended after it
-  char LastByte = 0;   // the last block's last byte
+  char Tail[2] = {0, 0};  // the last two bytes read before this block
   char Before = 0;     // the last byte of the token before the word ('a' for a name)
   char PrevToken = 0;  // the same, for the token being read
   char Next = 0;       // the first byte after the held word, past blanks (0: the end)

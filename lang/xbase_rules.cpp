@@ -515,6 +515,28 @@ void RulesWord(XbaseReader& r) {
            (x.Step == XStep::Rest || x.Step == XStep::DirectiveRest);
 }
 
+bool RulesPassOver(XbaseReader& r) {
+  XbaseRules& x = r.Rules;
+  if (r.Word.TooLong) return false;
+  switch (StartWordOf(WordOf(r))) {
+    case XStart::None:
+    case XStart::Control:
+    case XStart::ControlClause:
+    case XStart::Declaration:
+    case XStart::Command:
+    case XStart::Do:
+    case XStart::Thread:
+    case XStart::ScopeLabel:
+    case XStart::Friend:
+    case XStart::Operator:
+      x.Step = XStep::Rest;
+      x.Skip = QueueEmpty(r.Queue);
+      return x.Skip;
+    default:
+      return false;
+  }
+}
+
 void RulesToken(XbaseReader& r, char token) {
   XbaseRules& x = r.Rules;
   x.AfterAs = false;

@@ -87,6 +87,9 @@ struct XbaseRules {
 
 // The word held by the reader is complete and the first byte after it known.
 void RulesWord(XbaseReader& reader);
+// Tags only: whether the statement that the word just read begins can hold no tag whatever
+// follows it (RETURN, LOCAL, a name), so that its rest is passed over unread.
+bool RulesPassOver(XbaseReader& reader);
 // A token other than a word: a byte of an operator or bracket, '"' for a string, '0' for a
 // number.
 void RulesToken(XbaseReader& reader, char token);
