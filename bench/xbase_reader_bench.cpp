@@ -173,6 +173,27 @@ void BM_CReferences(benchmark::State& state) {
   Run<CReader>(state, TheCorpus().C, true, StartC, ReadC, EndC);
 }
 
+// The floor under every reader: the line track alone counting the same sources' lines.
+void BM_LinesOnly(benchmark::State& state) {
+  static LineTrack track;
+  const std::vector<std::string>& sources = TheCorpus().Xbase;
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    for (const std::string& source : sources) {
+      track = LineTrack{};
+      for (size_t at = 0; at < source.size(); at += Block) {
+        BeginBlock(track, source.data() + at, std::min(Block, source.size() - at));
+        EndBlock(track);
+      }
+      lines += LinesOf(track);
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BytesOf(sources)));
+  state.SetLabel(TheCorpus().Real ? "Harbour's .prg and .ch" : "generated sources");
+}
+
+BENCHMARK(BM_LinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseTags)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseReferences)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTags)->Unit(benchmark::kMillisecond);

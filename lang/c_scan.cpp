@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lang/c_byte_runs.h"
 #include "lang/c_keywords.h"
 
 namespace {
@@ -31,18 +32,6 @@ constexpr std::array<bool, 256> NameChars = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c)
     table[c] = Classes[c] == NameStart || Classes[c] == Digit;
-  return table;
-}();
-
-// The bytes that end a run in a string, a line comment or a raw string's delimiter.
-constexpr std::array<bool, 256> StringStops = [] {
-  std::array<bool, 256> table{};
-  table['"'] = table['\''] = table['\\'] = table['\r'] = table['\n'] = true;
-  return table;
-}();
-constexpr std::array<bool, 256> CommentStops = [] {
-  std::array<bool, 256> table{};
-  table['\\'] = table['\r'] = table['\n'] = true;
   return table;
 }();
 
@@ -164,7 +153,7 @@ size_t InCode(Context& x, size_t i) {
     const unsigned char c = p[i];
     switch (Classes[c]) {
       case Blank:
-        ++i;
+        i = SkipAll<' ', '\t'>(x.Data, i + 1, x.To);
         break;
       case LineEnd:
         s.InDirective = false;
@@ -279,28 +268,17 @@ size_t InNumberQuote(Context& x, size_t i) {
 
 size_t InString(Context& x, size_t i) {
   CScan& s = x.Scan;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
-  while (i < x.To) {
-    const unsigned char c = p[i];
-    if (!StringStops[c]) {
-      ++i;
-      continue;
-    }
-    if (c == '\\') {
-      s.Mode = CMode::StringEscape;
-      return i + 1;
-    }
-    if (c == '\r' || c == '\n') {  // a string ends at its line's end at the latest
-      s.Mode = CMode::Code;
-      return i;
-    }
-    ++i;
-    if (c == static_cast<unsigned char>(s.Quote)) {
-      s.Mode = CMode::Code;
-      return i;
-    }
+  // A string ends at its quote, or at its line's end at the latest.
+  i = s.Quote == '"' ? FindFirst<'"', '\\', '\r', '\n'>(x.Data, i, x.To)
+                     : FindFirst<'\'', '\\', '\r', '\n'>(x.Data, i, x.To);
+  if (i == x.To) return i;
+  const char c = x.Data[i];
+  if (c == '\\') {
+    s.Mode = CMode::StringEscape;
+    return i + 1;
   }
-  return i;
+  s.Mode = CMode::Code;
+  return c == '\r' || c == '\n' ? i : i + 1;
 }
 
 size_t InStringEscape(Context& x, size_t i) {
@@ -317,8 +295,8 @@ size_t InRawOpen(Context& x, size_t i) {
     s.Matched = 0;
     return i + 1;
   }
-  const bool fits = c != ')' && c != '\\' && c != ' ' && c != '\t' && c != '\r' && c != '\n' &&
-                    c != '\v' && c != '\f' && s.DelimiterLength < sizeof s.Delimiter;
+  const bool fits = c != ')' && c != '\\' && c != '"' && c != ' ' && c != '\t' && c != '\r' &&
+                    c != '\n' && c != '\v' && c != '\f' && s.DelimiterLength < sizeof s.Delimiter;
   if (!fits) {  // no raw string: read on as an ordinary one
     s.Mode = CMode::String;
     s.Quote = '"';
@@ -372,10 +350,9 @@ size_t InBlockStar(Context& x, size_t i) {
 }
 
 size_t InLineComment(Context& x, size_t i) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
-  while (i < x.To && !CommentStops[p[i]]) ++i;
+  i = FindFirst<'\\', '\r', '\n'>(x.Data, i, x.To);
   if (i == x.To) return i;
-  if (p[i] == '\\') {
+  if (x.Data[i] == '\\') {
     x.Scan.Mode = CMode::LineEscape;
     return i + 1;
   }

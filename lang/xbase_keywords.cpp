@@ -238,6 +238,33 @@ constexpr auto TypeTable = TableOf(TypeWords);
 constexpr auto AlwaysTable = TableOf(AlwaysWords);
 constexpr auto DotTable = TableOf(DotWords);
 
+// Whether a statement word of the kind may begin a statement that holds a tag.
+constexpr bool Declares(XStart start) {
+  switch (start) {
+    case XStart::None:
+    case XStart::Control:
+    case XStart::ControlClause:
+    case XStart::Declaration:
+    case XStart::Command:
+    case XStart::Do:
+    case XStart::Thread:
+    case XStart::ScopeLabel:
+    case XStart::Friend:
+    case XStart::Operator:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The runs of first two letters that words that may begin a tag's statement have.
+constexpr std::array<bool, Runs> DeclaringRuns = [] {
+  std::array<bool, Runs> runs{};
+  for (const Keyword& k : StartWords)
+    if (Declares(static_cast<XStart>(k.Value))) runs[RunOf(k.Word)] = true;
+  return runs;
+}();
+
 // The entry of Keywords that Word is, whole or cut short, or null.
 template <size_t N>
 const Keyword* Find(const Keyword (&keywords)[N], const Table<N>& table, std::string_view word) {
@@ -262,6 +289,10 @@ const Keyword* Find(const Keyword (&keywords)[N], const Table<N>& table, std::st
 XStart StartWordOf(std::string_view word) {
   const Keyword* k = Find(StartWords, StartTable, word);
   return k == nullptr ? XStart::None : static_cast<XStart>(k->Value);
+}
+
+bool MayBeginTag(std::string_view word) {
+  return !word.empty() && InSlot(word[0]) && DeclaringRuns[RunOf(word)];
 }
 
 uint8_t ClauseGroupsOf(std::string_view word) {

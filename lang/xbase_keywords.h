@@ -53,6 +53,10 @@ inline constexpr size_t MaxKeyword = 16;
 
 // The statement word that Word is, at a statement's start.
 XStart StartWordOf(std::string_view word);
+// Whether a statement begun by Word may hold a tag: whether its first two letters are those of
+// a statement word that declares (FUNCTION, CLASS, METHOD, VAR, #define's NOTE...). A quick
+// look for readers that want tags only; StartWordOf tells the rest.
+bool MayBeginTag(std::string_view word);
 // The groups in which Word is a keyword inside a statement (0: none).
 uint8_t ClauseGroupsOf(std::string_view word);
 // Whether Word names a type after AS (NUMERIC, CHARACTER, ...; CLASS takes a class name next).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lang/c_byte_runs.h"
+#include "lang/xbase_keywords.h"
 
 namespace {
 
@@ -88,7 +89,6 @@ bool StartToken(XbaseReader& r) {
     r.SemiPending = false;
     if (r.Rules.Kind != XKind::Directive) EndStatement(r);
   }
-  r.LineHasToken = true;
   const bool first = r.AtStart;
   r.AtStart = false;
   return first;
@@ -140,6 +140,11 @@ size_t NameEnds(XbaseReader& r, const char* p, size_t n, size_t at) {
   }
   r.Last = XLast::Name;
   if (r.Rules.Skip) return at;
+  if (r.Rules.Step == XStep::First && IsWord(NameText(r.Word, p), "NOTE")) {
+    r.Mode = XMode::LineComment;  // a statement begun by NOTE: the line is a comment
+    r.Rules.Step = XStep::Rest;
+    return at;
+  }
   if (r.Rules.Step == XStep::First && r.Sink.Reference == nullptr && RulesPassOver(r)) return at;
   r.Held = true;
   r.BlankAfter = false;
@@ -234,7 +239,7 @@ void BeginText(XbaseReader& r, bool dump) {
 
 // The line end at I in code.
 size_t AtLineEnd(XbaseReader& r, const char* p, size_t n, size_t i) {
-  r.LineHasToken = false;
+  r.LineBegun = false;
   if (r.SemiPending) {  // the next line goes on with this statement
     r.SemiPending = false;
     r.Continued = true;
@@ -281,15 +286,12 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
         }
         Resolve(r, static_cast<char>(c), p[i + 1]);
       } else {
-        const bool macroText = c == '.' && r.Before == '&' && !r.BlankAfter;
         Resolve(r, kind == LineEnd ? '\n' : static_cast<char>(c), 0);
-        if (macroText && r.Mode == XMode::Code) {  // &cName.ext: the macro's text goes on
-          r.Mode = XMode::MacroText;
-          return i + 1;
-        }
       }
       if (r.Mode != XMode::Code) return i;
     }
+    const bool lineFirst = !r.LineBegun;
+    r.LineBegun = true;
     switch (kind) {
       case LineEnd:
         i = AtLineEnd(r, p, n, i);
@@ -353,7 +355,7 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
         ++i;
         break;
       case Star:
-        if (!r.LineHasToken && !r.Continued) {  // a line whose first byte is '*'
+        if (lineFirst && !r.Continued) {  // a line whose first non-blank is '*'
           r.Mode = XMode::LineComment;
           return i + 1;
         }
@@ -518,13 +520,6 @@ size_t InAfterOperator(XbaseReader& r, const char* p, size_t i) {
   return i;
 }
 
-size_t InMacroText(XbaseReader& r, const char* p, size_t n, size_t i) {
-  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-  while (i < n && NameChars[u[i]]) ++i;
-  if (i < n) r.Mode = XMode::Code;
-  return i;
-}
-
 // The words of the lines that end text streams and dump sections.
 constexpr std::string_view MatchWords[] = {"ENDTEXT", "PRAGMA", "__ENDTEXT", "ENDDUMP"};
 enum : uint8_t { EndTextWord, PragmaWord, PragmaEndTextWord, EndDumpWord };
@@ -539,14 +534,16 @@ size_t Matched(XbaseReader& r, size_t i, XMode mode) {
   if (r.InDump) FinishCScan(r.C, r.Track, r.Sink, r.Block);
   r.InDump = r.InText = false;
   r.Mode = mode;
-  r.LineHasToken = true;
+  r.LineBegun = true;
   return i;
 }
 
 // The line is one of the section's: C, or text to pass over.
 size_t Unmatched(XbaseReader& r, size_t i) {
   if (r.InDump) {
-    if (r.Match.SawHash) EnterCDirective(r.C);
+    // A '#' read at a line's start in code begins a preprocessor line; in a comment or string
+    // the bytes are the comment's or string's.
+    if (r.Match.SawHash && r.C.Mode == CMode::Code) EnterCDirective(r.C);
     r.Mode = XMode::DumpLine;
   } else {
     r.Mode = XMode::TextLine;
@@ -654,7 +651,7 @@ void StartXbase(XbaseReader& reader, const ReaderSink& sink) {
   reader.Last = XLast::None;
   reader.SkipLf = false;
   reader.AtStart = true;
-  reader.LineHasToken = false;
+  reader.LineBegun = false;
   reader.Continued = false;
   reader.SemiPending = false;
   reader.InText = reader.InDump = false;
@@ -721,9 +718,6 @@ void ReadXbase(XbaseReader& r, const char* data, size_t size) {
         break;
       case XMode::AfterOperator:
         i = InAfterOperator(r, data, i);
-        break;
-      case XMode::MacroText:
-        i = InMacroText(r, data, size, i);
         break;
       case XMode::LineMatch:
         i = InLineMatch(r, data, size, i);

@@ -30,7 +30,6 @@ enum class XMode : uint8_t {
   Slash,         // a '/': a comment may begin
   Amp,           // a '&': a comment, or a macro
   AfterOperator, // a word held and an operator after it: the byte after the operator tells
-  MacroText,     // after &name.: the macro's text goes on
   LineMatch,     // the start of a line of a text stream or dump section: its end?
   TextLine,      // the rest of a text stream's line
   DumpLine,      // the rest of a dump section's line, which is C
@@ -57,7 +56,7 @@ struct XbaseReader {
   XLast Last = XLast::None;
   bool SkipLf = false;        // the last block ended in a CR: an LF first is its line end
   bool AtStart = true;        // no token yet in the statement
-  bool LineHasToken = false;  // a token on this line already
+  bool LineBegun = false;     // a byte other than a blank read on this line already
   bool Continued = false;     // this line goes on with the statement of the one before
   bool SemiPending = false;   // a ';' read, and nothing after it yet on its line
   bool InText = false;        // in a text stream

@@ -248,7 +248,7 @@ TEST(XbaseReaderTest, References) {
       // A word that would begin a statement is a name when assigned, indexed or sent to.
       {"Count += 1\nTotal -= x\nSkip -1\nList[ 1 ] := Local\nIF ::lOk\n",
        {"R Count 1", "R Total 2", "R x 2", "R List 4", "R Local 4", "R lOk 5"}},
-      {"x := &cMacro + &cName.Suffix\n", {"R x 1", "R cMacro 1", "R cName 1"}},
+      {"x := &cMacro + &cName.Suffix\n", {"R x 1", "R cMacro 1", "R cName 1", "R Suffix 1"}},
       // The class's name in METHOD's forms is a reference; the method is the tag.
       {"METHOD New( a ) CLASS TFoo\nMETHOD TBar:Go()\n",
        {"m New 1 class:TFoo", "R a 1", "R TFoo 1", "R TBar 2", "m Go 2 class:TBar"}},

@@ -182,11 +182,6 @@ void MemberTag(XbaseReader& r, XHeld rule) {
 void FirstWord(XbaseReader& r, std::string_view w) {
   XbaseRules& x = r.Rules;
   const XStart start = r.Word.TooLong ? XStart::None : StartWordOf(w);
-  if (start == XStart::Note && w.size() == 4) {
-    r.Mode = XMode::LineComment;  // NOTE: the line is a comment
-    x.Step = XStep::Rest;
-    return;
-  }
   if (start == XStart::None) return Expression(r);
   const bool label = start == XStart::ScopeLabel || IsWord(w, "EXPORT") || IsWord(w, "HIDDEN") ||
                      IsWord(w, "PROTECT");
@@ -268,7 +263,7 @@ void FirstWord(XbaseReader& r, std::string_view w) {
       if (call) return Stop(r, XKind::Expression, true);
       x.Kind = XKind::Command;
       x.Step = name ? XStep::TextNext : XStep::Rest;
-      if (r.Next == 0 || r.Next == '\n' || r.Next == '/' || r.Next == '&') x.StreamNext = true;
+      if (r.Next == 0 || r.Next == '\n') x.StreamNext = true;  // TEXT alone on its line
       return;
     case XStart::Control:
       return Stop(r, XKind::Expression, false);
@@ -518,7 +513,8 @@ void RulesWord(XbaseReader& r) {
 bool RulesPassOver(XbaseReader& r) {
   XbaseRules& x = r.Rules;
   if (r.Word.TooLong) return false;
-  switch (StartWordOf(WordOf(r))) {
+  const std::string_view w = WordOf(r);
+  switch (MayBeginTag(w) ? StartWordOf(w) : XStart::None) {
     case XStart::None:
     case XStart::Control:
     case XStart::ControlClause:
