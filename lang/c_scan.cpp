@@ -45,14 +45,16 @@ struct Context {
   size_t To;
 };
 
-// Past the line end at At (a CR or an LF); a CR ending the range may have its LF in the next.
+// Past the line end at At (a CR or an LF). A CR that ends the block may have its LF in the
+// next; one that ends the range only has its next byte in the block, where the range's owner
+// took it because it is no LF.
 size_t TakeLineEnd(Context& x, size_t at) {
   if (x.Data[at] == '\n') return at + 1;
-  if (at + 1 == x.To) {
+  if (at + 1 == x.Track.Size) {
     x.Scan.SkipLf = true;
     return at + 1;
   }
-  return x.Data[at + 1] == '\n' ? at + 2 : at + 1;
+  return at + 1 < x.To && x.Data[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
 void HandOn(Context& x, char kind, bool fileScope) {

@@ -216,6 +216,9 @@ TEST(XbaseReaderTest, TextStreamsAndDumpSections) {
       // Harbour ends the section at such a line even inside a C comment.
       {"#pragma BEGINDUMP\n/*\n#pragma ENDDUMP\nFUNCTION D\n", {"f D 4"}},
       {"#pragma BEGINDUMP\nHB_FUNC( E )", {"f E 2"}},
+      // A line ended by a CR alone, then a '#' line ended by an LF.
+      {"#pragma BEGINDUMP\nint a;\r#\nHB_FUNC( F )\n#pragma ENDDUMP\nFUNCTION G\n",
+       {"f F 4", "f G 6"}},
   };
   for (const Case& c : cases) ExpectTags(c);
 }

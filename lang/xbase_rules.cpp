@@ -263,7 +263,8 @@ void FirstWord(XbaseReader& r, std::string_view w) {
       if (call) return Stop(r, XKind::Expression, true);
       x.Kind = XKind::Command;
       x.Step = name ? XStep::TextNext : XStep::Rest;
-      if (r.Next == 0 || r.Next == '\n') x.StreamNext = true;  // TEXT alone on its line
+      // TEXT alone in its statement
+      if (r.Next == 0 || r.Next == '\n' || r.Next == ';') x.StreamNext = true;
       return;
     case XStart::Control:
       return Stop(r, XKind::Expression, false);
