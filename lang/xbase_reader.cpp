@@ -225,6 +225,22 @@ size_t SkipRun(XbaseReader& r, const char* p, size_t n, size_t i) {
   }
 }
 
+// Tags only: a statement's first word, Data[Start, End), that begins no statement that may hold
+// a tag (RETURN, LOCAL, a name) is passed over with the rest of its statement, as the rules
+// would pass it over, without holding it or looking it up further.
+bool PassesOver(XbaseReader& r, const char* p, size_t start, size_t end) {
+  if (r.Rules.Step != XStep::First || r.Sink.Reference != nullptr || r.SemiPending ||
+      !QueueEmpty(r.Queue) || (end - start == 1 && p[end] == '"') ||
+      MayBeginTag(std::string_view(p + start, end - start)))
+    return false;
+  r.AtStart = false;
+  r.PrevToken = 'a';
+  r.Last = XLast::Name;
+  r.Rules.Step = XStep::Rest;
+  r.Rules.Skip = true;
+  return true;
+}
+
 void BeginText(XbaseReader& r, bool dump) {
   r.Match = XLineMatch{};
   r.Match.Dump = dump;
@@ -297,14 +313,17 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
         i = AtLineEnd(r, p, n, i);
         if (r.Mode != XMode::Code) return i;
         break;
-      case NameStart:
-        StartToken(r);
-        // .T. and .AND.: the dots stand right next to the word.
-        r.Before = r.PrevToken != '.' || ByteBefore(r, p, i, 1) == '.' ? r.PrevToken : ' ';
-        r.PrevToken = 'a';
-        BeginName(r.Word, i);
+      case NameStart: {
+        const size_t start = i;
         ++i;
         while (i < n && NameChars[u[i]]) ++i;
+        if (i < n && PassesOver(r, p, start, i)) break;
+        StartToken(r);
+        // .T. and .AND.: the dots stand right next to the word.
+        r.Before =
+            r.PrevToken != '.' || ByteBefore(r, p, start, 1) == '.' ? r.PrevToken : ' ';
+        r.PrevToken = 'a';
+        BeginName(r.Word, start);
         if (i == n) {
           r.Mode = XMode::Name;
           return i;
@@ -312,6 +331,7 @@ size_t InCode(XbaseReader& r, const char* p, size_t n, size_t i) {
         i = NameEnds(r, p, n, i);
         if (r.Mode != XMode::Code) return i;
         break;
+      }
       case Digit:
         StartToken(r);
         Token(r, '0');
@@ -502,10 +522,7 @@ size_t InAmp(XbaseReader& r, const char* p, size_t i) {
     if (r.Mode != XMode::Code) return i;
   }
   StartToken(r);
-  if (Classes[static_cast<unsigned char>(p[i])] == NameStart)
-    r.PrevToken = '&';  // &cName: the name is a macro's
-  else
-    Token(r, '&');
+  Token(r, '&');  // an operator, or a macro whose name follows
   return i;
 }
 

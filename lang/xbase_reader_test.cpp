@@ -213,6 +213,8 @@ TEST(XbaseReaderTest, TextStreamsAndDumpSections) {
       {"#pragma BEGINDUMP\n#pragma enddumpx\nHB_FUNC( A )\n#pragma enddump x\n"
        "HB_FUNC( B )\n#pragma ENDDUMP\nFUNCTION C\n",
        {"f A 3", "f B 5", "f C 7"}},
+      // No dump: the pragma's word must follow the '#'.
+      {"#&pragma BEGINDUMP\nHB_FUNC( X )\nFUNCTION Y\n", {"f Y 3"}},
       // Harbour ends the section at such a line even inside a C comment.
       {"#pragma BEGINDUMP\n/*\n#pragma ENDDUMP\nFUNCTION D\n", {"f D 4"}},
       {"#pragma BEGINDUMP\nHB_FUNC( E )", {"f E 2"}},
