@@ -769,7 +769,7 @@ void EndXbase(XbaseReader& r) {
     StartToken(r);
     Token(r, r.Operator);
   }
-  if (r.Held) Resolve(r, r.SemiPending ? ';' : 0, 0);
+  if (r.Held) Resolve(r, r.SemiPending ? ';' : '\n', 0);  // the source's end ends its line
   if (r.InDump) FinishCScan(r.C, r.Track, r.Sink, nullptr);
   r.InDump = r.InText = false;
   EndStatement(r);

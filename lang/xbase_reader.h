@@ -68,7 +68,7 @@ struct XbaseReader {
   char Tail[2] = {0, 0};  // the last two bytes read before this block
   char Before = 0;     // the last byte of the token before the word ('a' for a name)
   char PrevToken = 0;  // the same, for the token being read
-  char Next = 0;       // the first byte after the held word, past blanks (0: the end)
+  char Next = 0;       // the first byte after the held word, past blanks ('\n': a line's end)
   char Next2 = 0;      // the byte after that, when Next is an operator
   KeptName Word;
   XbaseRules Rules;

@@ -202,6 +202,7 @@ TEST(XbaseReaderTest, TextStreamsAndDumpSections) {
       {"#pragma __cstream | RETURN %s\nFUNCTION InText\n#pragma __endtext\nFUNCTION After\n",
        {"f After 4"}},
       {"text := 1\nFUNCTION NoStream\n", {"f NoStream 2"}},
+      {std::string("TEXT\0\nFUNCTION NoStream\n", 23), {"f NoStream 2"}},  // a NUL is no end
       // The C of a dump section, on the source's lines.
       {"#pragma BEGINDUMP\n#include \"hbapi.h\"\n/* HB_FUNC( NOTME ) */\nHB_FUNC( C_FUNC )\n"
        "{\n   hb_retc( \"HB_FUNC( NORME )\" );\n}\nHB_FUNC_STATIC( C_STATIC ) {}\n"

@@ -264,7 +264,7 @@ void FirstWord(XbaseReader& r, std::string_view w) {
       x.Kind = XKind::Command;
       x.Step = name ? XStep::TextNext : XStep::Rest;
       // TEXT alone in its statement
-      if (r.Next == 0 || r.Next == '\n' || r.Next == ';') x.StreamNext = true;
+      if (r.Next == '\n' || r.Next == ';') x.StreamNext = true;
       return;
     case XStart::Control:
       return Stop(r, XKind::Expression, false);
