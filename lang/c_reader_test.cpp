@@ -46,6 +46,8 @@ TEST(CReaderTest, HarbourFunctions) {
       {"s = \"a\\\"b HB_FUNC( K )\";\ns = \"line \\\n HB_FUNC( L )\";\nHB_FUNC( M )\n", {"f M 4"}},
       {"s = R\"x(HB_FUNC( N ) )\" \n)x\"; HB_FUNC( O )\nw = L\"HB_FUNC( P )\";\n", {"f O 2"}},
       {"n = 1'000'000; HB_FUNC( Q )\nc = u8'a'; HB_FUNC( R )\n", {"f Q 1", "f R 2"}},
+      // A raw string spans lines; after a number "R" is the number's, and the string ordinary.
+      {"s = R\"(\nHB_FUNC( T )\n)\";\nn = 6.R\"(\nHB_FUNC( U )\n)\";\n", {"f U 5"}},
       // A string ends at its line's end at the latest.
       {"s = \"open\nHB_FUNC( S )\n", {"f S 2"}},
   };

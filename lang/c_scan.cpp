@@ -42,6 +42,7 @@ struct Context {
   LineTrack& Track;
   const ReaderSink& Sink;
   const char* Data;
+  size_t From;  // the range's
   size_t To;
 };
 
@@ -148,10 +149,93 @@ size_t NameRead(Context& x, size_t at) {
   return 0;
 }
 
+// The bytes where a run of code read for tags only stops: a string, comment, preprocessor line
+// or splice may begin there, the line end, or a name or number whose start the lexer must see
+// (HB_FUNC's name; a number, whose quotes are digit separators).
+constexpr std::array<bool, 256> SkipStops = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'"', '\'', '/', '#', '\\', '\r', '\n', 'H'}) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  return table;
+}();
+
+// The byte K (1 to 4) before At, which may be in the blocks before.
+char ByteBefore(const Context& x, size_t at, size_t k) {
+  return at >= k ? x.Data[at - k] : x.Scan.Tail[4 + at - k];
+}
+
+// Whether a raw string's prefix (R, LR, uR, UR, u8R: a name of its own) ends right before At,
+// in the run that began at From (or in the one the last range ended in, if Carried). A name or
+// number the lexer read ends before a run begins, and is no prefix, or the lexer took its quote.
+bool RawPrefixBefore(const Context& x, size_t at, size_t from, bool carried) {
+  if ((!carried && at < from + 1) || ByteBefore(x, at, 1) != 'R') return false;
+  size_t length = 1;  // of the prefix
+  const char b2 = ByteBefore(x, at, 2);
+  if (b2 == 'L' || b2 == 'U' || b2 == 'u') {
+    length = 2;
+  } else if (b2 == '8' && ByteBefore(x, at, 3) == 'u') {
+    length = 3;
+  }
+  return !NameChars[static_cast<unsigned char>(ByteBefore(x, at, length + 1))];
+}
+
+// Tags only, outside the macros and preprocessor lines: passes over code whose tokens cannot
+// matter, from I to the next byte the lexer must see, where it stops, unless a string begins
+// there, which it takes.
+size_t SkipRun(Context& x, size_t i) {
+  CScan& s = x.Scan;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
+  const size_t from = i;
+  const bool carried = i == x.From && s.RunAtEnd;  // the run goes on from the last range
+  s.RunAtEnd = false;
+  // Whether nothing but blanks stood on the line before At.
+  const auto blankBefore = [&](size_t at) {
+    if (!s.LineBlank) return false;
+    for (size_t k = from; k < at; ++k)
+      if (Classes[p[k]] != Blank) return s.LineBlank = false;
+    return true;
+  };
+  while (true) {
+    while (i < x.To && !SkipStops[p[i]]) ++i;
+    if (i == x.To) {
+      blankBefore(i);
+      s.RunAtEnd = true;
+      return i;
+    }
+    const char c = x.Data[i];
+    if ((c == 'H' || (c >= '0' && c <= '9')) &&
+        NameChars[static_cast<unsigned char>(ByteBefore(x, i, 1))]) {
+      ++i;  // inside a name
+      continue;
+    }
+    if (c == '/' && i + 1 < x.To && x.Data[i + 1] != '/' && x.Data[i + 1] != '*') {
+      ++i;  // a division
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      s.LineBlank = false;
+      if (c == '"' && RawPrefixBefore(x, i, from, carried)) {
+        s.Mode = CMode::RawOpen;
+        s.DelimiterLength = 0;
+      } else {
+        s.Mode = CMode::String;
+        s.Quote = c;
+      }
+      return i + 1;
+    }
+    blankBefore(i);
+    return i;  // the lexer takes it: a name or number, '#', '/', a splice, a line end
+  }
+}
+
 size_t InCode(Context& x, size_t i) {
   CScan& s = x.Scan;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
   while (i < x.To) {
+    if (x.Sink.Reference == nullptr && s.Step == CStep::None && !s.InDirective) {
+      i = SkipRun(x, i);
+      if (i == x.To || s.Mode != CMode::Code) return i;
+    }
     const unsigned char c = p[i];
     switch (Classes[c]) {
       case Blank:
@@ -401,7 +485,7 @@ void StartCScan(CScan& scan) { scan = CScan{}; }
 
 void ScanC(CScan& scan, LineTrack& track, const ReaderSink& sink, const char* data, size_t from,
            size_t to) {
-  Context x{scan, track, sink, data, to};
+  Context x{scan, track, sink, data, from, to};
   size_t i = from;
   if (scan.SkipLf && i < to) {
     scan.SkipLf = false;
@@ -459,6 +543,10 @@ void ScanC(CScan& scan, LineTrack& track, const ReaderSink& sink, const char* da
 }
 
 void EndCBlock(CScan& scan, LineTrack& track, const char* data, size_t size) {
+  for (size_t k = size < 4 ? size : 4; k > 0; --k) {  // the last four bytes read
+    std::memmove(scan.Tail, scan.Tail + 1, 3);
+    scan.Tail[3] = data[size - k];
+  }
   if (scan.Mode == CMode::Name)
     KeepNamePart(scan.Word, data, size);
   else if (scan.Step == CStep::Named || scan.Step == CStep::Closed)
@@ -466,7 +554,7 @@ void EndCBlock(CScan& scan, LineTrack& track, const char* data, size_t size) {
 }
 
 void FinishCScan(CScan& scan, LineTrack& track, const ReaderSink& sink, const char* data) {
-  Context x{scan, track, sink, data, 0};
+  Context x{scan, track, sink, data, 0, 0};
   if (scan.Mode == CMode::Name) NameRead(x, 0);
   if (scan.Step == CStep::Named)
     HandOnHeld(x, false);

@@ -53,6 +53,8 @@ struct CScan {
   uint8_t DelimiterLength = 0;
   uint8_t PrefixLength = 0;  // of a name in a preprocessor line, up to 4
   char Prefix[4];
+  char Tail[4] = {0, 0, 0, 0};  // the last bytes of the blocks before
+  bool RunAtEnd = false;  // the last range ended in code passed over for tags only
   uint8_t Matched = 0;  // of ")delimiter\"" at the end of a raw string
   char Delimiter[16];
   KeptName Word;  // the name being read, or the HB_FUNC name held
