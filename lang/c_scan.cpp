@@ -46,9 +46,9 @@ struct Context {
   size_t To;
 };
 
-// Past the line end at At (a CR or an LF). A CR that ends the block may have its LF in the
-// next; one that ends the range only has its next byte in the block, where the range's owner
-// took it because it is no LF.
+// Past the line end at At (a CR or an LF). A CR that ends the block may have its LF in the next
+// block; one that ends only the range has a byte other than an LF after it, or the range would
+// have held that LF too.
 size_t TakeLineEnd(Context& x, size_t at) {
   if (x.Data[at] == '\n') return at + 1;
   if (at + 1 == x.Track.Size) {

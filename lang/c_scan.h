@@ -2,7 +2,8 @@
 // passed over, the rest is read as names and other tokens, and the functions that Harbour's
 // HB_FUNC macros define are tagged. It reads a range of a block at a time, so that the C
 // reader gives it whole blocks and the xBase reader the lines of a #pragma BEGINDUMP section,
-// both counting lines on a track of their own.
+// both counting lines on a track of their own. When nobody wants references, the code between
+// the places that matter (strings, comments, names that may be HB_FUNC's) is passed over whole.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-bool QueueFits(const XbaseQueue& queue, const Found& found) {
-  return queue.Count < XbaseQueue::MaxItems &&
-         found.Name.size() + found.Head.size() <= XbaseQueue::ArenaSize - queue.Used;
+bool QueueFits(const XbaseQueue& queue, const Found& found, size_t spare) {
+  return queue.Count + (spare != 0 ? 1 : 0) < XbaseQueue::MaxItems &&
+         found.Name.size() + found.Head.size() + spare <= XbaseQueue::ArenaSize - queue.Used;
 }
 
 void QueueFound(XbaseQueue& queue, const Found& found) {

@@ -30,8 +30,9 @@ struct XbaseQueue {
 };
 
 inline bool QueueEmpty(const XbaseQueue& queue) { return queue.Count == 0; }
-// Whether Found can be held back (copied) besides what is held already.
-bool QueueFits(const XbaseQueue& queue, const Found& found);
+// Whether Found can be held back (copied) besides what is held already, leaving room for one
+// more found of Spare bytes.
+bool QueueFits(const XbaseQueue& queue, const Found& found, size_t spare = 0);
 void QueueFound(XbaseQueue& queue, const Found& found);
 // Hands on what is held, in order, and empties the queue. The first item is handed on as Kind
 // (0: as a reference, or not at all when nobody wants references), of Scope and FileScope.

@@ -69,6 +69,15 @@ TEST(XbaseReaderTest, Classes) {
   for (const Case& c : cases) ExpectTags(c);
 }
 
+// A class's statement with more references than the reader holds back: the tag is the same
+// whether or not references are wanted.
+TEST(XbaseReaderTest, ALongStatementKeepsItsTag) {
+  std::string source = "CLASS T INHERIT ";
+  for (int i = 0; i < 80; ++i) source += std::string(120, static_cast<char>('a' + i % 26)) + ", ";
+  source += "Last STATIC FUNCTION MakeT\n";
+  ExpectTags({source, {"c T 1 file:", "f MakeT 1 file:"}});
+}
+
 TEST(XbaseReaderTest, MethodsOfAClassBody) {
   ExpectTags({"CREATE CLASS T\n"
               "   METHOD New( a ) CONSTRUCTOR\n"

@@ -80,11 +80,15 @@ void HandOn(XbaseReader& r, char kind, std::string_view scope = {}, bool fileSco
   if (!scope.empty()) found.ScopeIs = ScopeKind::Class;
   found.FileScope = fileScope;
   if (!QueueEmpty(r.Queue)) {
-    if (QueueFits(r.Queue, found)) {
+    // References wait behind the held tag as far as there is room, keeping room for the one tag
+    // that may come after it (a class's function); the held tag is the same whether or not
+    // references are wanted, and a reference past the room is lost.
+    if (QueueFits(r.Queue, found, kind == 0 ? MaxName + MaxHead : 0)) {
       QueueFound(r.Queue, found);
       return;
     }
-    FlushHeld(r);  // a statement too long to wait for: the tag goes on as it stands
+    if (kind == 0) return;
+    FlushHeld(r);
   }
   Deliver(r, found);
 }
