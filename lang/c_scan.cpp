@@ -149,16 +149,6 @@ size_t NameRead(Context& x, size_t at) {
   return 0;
 }
 
-// The bytes where a run of code read for tags only stops: a string, comment, preprocessor line
-// or splice may begin there, the line end, or a name or number whose start the lexer must see
-// (HB_FUNC's name; a number, whose quotes are digit separators).
-constexpr std::array<bool, 256> SkipStops = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : {'"', '\'', '/', '#', '\\', '\r', '\n', 'H'}) table[c] = true;
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  return table;
-}();
-
 // The byte K (1 to 4) before At, which may be in the blocks before.
 char ByteBefore(const Context& x, size_t at, size_t k) {
   return at >= k ? x.Data[at - k] : x.Scan.Tail[4 + at - k];
@@ -196,7 +186,10 @@ size_t SkipRun(Context& x, size_t i) {
     return true;
   };
   while (true) {
-    while (i < x.To && !SkipStops[p[i]]) ++i;
+    // Where a string, comment, preprocessor line or splice may begin, the line ends, or a name or
+    // number begins whose start the lexer must see (HB_FUNC's name; a number, whose quotes are
+    // digit separators).
+    i = FindFirstOrIn<'0', '9', '"', '\'', '/', '#', '\\', '\r', '\n', 'H'>(x.Data, i, x.To);
     if (i == x.To) {
       blankBefore(i);
       s.RunAtEnd = true;
