@@ -1,6 +1,7 @@
 // Runs of bytes that the readers pass over: up to the first of a few bytes (a string's end, a
 // line's end, whatever may end a run of code), or past blanks. Sixteen bytes are looked at
-// together where the processor has SSE2 (every x86-64), one at a time elsewhere.
+// together where the processor has SSE2 (every x86-64), one at a time elsewhere; the runs are
+// short, so each search is made in its caller's loop.
 #pragma once
 
 #include <bit>
@@ -12,7 +13,7 @@
 
 // The first byte of Data[At, Size) that is one of Bytes, or Size.
 template <char... Bytes>
-size_t FindFirst(const char* data, size_t at, size_t size) {
+[[gnu::always_inline]] inline size_t FindFirst(const char* data, size_t at, size_t size) {
 #if defined(__SSE2__)
   while (at + 16 <= size) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
@@ -32,7 +33,7 @@ size_t FindFirst(const char* data, size_t at, size_t size) {
 
 // The first byte of Data[At, Size) that is one of Bytes or from Low to High, or Size.
 template <char Low, char High, char... Bytes>
-size_t FindFirstOrIn(const char* data, size_t at, size_t size) {
+[[gnu::always_inline]] inline size_t FindFirstOrIn(const char* data, size_t at, size_t size) {
 #if defined(__SSE2__)
   const __m128i low = _mm_set1_epi8(Low);
   const __m128i high = _mm_set1_epi8(High);
@@ -58,7 +59,7 @@ size_t FindFirstOrIn(const char* data, size_t at, size_t size) {
 
 // The first byte of Data[At, Size) that is none of Bytes, or Size.
 template <char... Bytes>
-size_t SkipAll(const char* data, size_t at, size_t size) {
+[[gnu::always_inline]] inline size_t SkipAll(const char* data, size_t at, size_t size) {
 #if defined(__SSE2__)
   while (at + 16 <= size) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
