@@ -12,7 +12,8 @@ usage: fuzz/run_fuzzers.sh [-b BUILD_DIR] [-t SECONDS] [-o OUT_DIR] [-p] [TARGET
   -o  where each target's log (TARGET.log) and crash inputs (TARGET-crashes/) go
       (default: BUILD_DIR/fuzz-out)
   -p  run the targets at the same time instead of one after another
-  TARGET: line_reader, parse_line, text_routines, whole_scan, pascal_reader, pascal_decls
+  TARGET: line_reader, parse_line, text_routines, whole_scan, pascal_reader, pascal_decls,
+          xbase_reader, c_reader
           (default: all)
 TEXT
 }
@@ -40,7 +41,8 @@ targets=()
 $flags_only || while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 extra=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(line_reader parse_line text_routines whole_scan pascal_reader pascal_decls)
+[ ${#targets[@]} -gt 0 ] || targets=(line_reader parse_line text_routines whole_scan pascal_reader pascal_decls
+  xbase_reader c_reader)
 out=${out:-$build/fuzz-out}
 
 echo "== building the fuzz targets in $build"
@@ -55,11 +57,14 @@ mkdir -p "$out"
 
 run_target() {
   local name=$1 binary="$build/fuzz/$1_fuzz" corpus="$scratch/$1" crashes="$out/$1-crashes"
+  # A target with words of its own has its own dictionary.
+  local dict="$repo/fuzz/keywords.dict"
+  [ -f "$repo/fuzz/$name.dict" ] && dict="$repo/fuzz/$name.dict"
   [ -x "$binary" ] || { echo "$name: no such fuzz target ($binary)" >&2; return 2; }
   mkdir -p "$corpus" "$crashes"
   cp "$repo/fuzz/corpus/$name/"* "$corpus/"
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -dict="$repo/fuzz/keywords.dict" -artifact_prefix="$crashes/" ${extra[@]+"${extra[@]}"} \
+    -dict="$dict" -artifact_prefix="$crashes/" ${extra[@]+"${extra[@]}"} \
     "$corpus" >"$out/$name.log" 2>&1
 }
 
