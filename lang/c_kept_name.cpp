@@ -18,7 +18,7 @@ void CaptureName(KeptName& name, LineTrack& track, const char* block) {
 
 Found FoundOf(KeptName& name, LineTrack& track, const char* block, char kind) {
   Found found;
-  found.Name = NameText(name, block);
+  found.Name = KeptText(name, block);
   found.Kind = kind;
   if (name.Captured) {
     found.Line = name.Line;

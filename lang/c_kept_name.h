@@ -11,8 +11,6 @@
 #include "lang/found.h"
 #include "lang/line_track.h"
 
-// The longest name handed on; a longer one is no tag and no reference.
-inline constexpr size_t MaxName = 1024;
 
 struct KeptName {
   size_t Start = 0;  // in the current block, while the name is there and not in Text
@@ -67,7 +65,7 @@ inline void EndName(KeptName& name, const char* block, size_t end) {
   name.End = end;
 }
 
-inline std::string_view NameText(const KeptName& name, const char* block) {
+inline std::string_view KeptText(const KeptName& name, const char* block) {
   return name.InText ? std::string_view(name.Text, name.Length)
                      : std::string_view(block + name.Start, name.Length);
 }

@@ -129,7 +129,7 @@ size_t NameRead(Context& x, size_t at) {
   CScan& s = x.Scan;
   EndName(s.Word, x.Data, at);
   s.Mode = CMode::Code;
-  const std::string_view name = NameText(s.Word, x.Data);
+  const std::string_view name = KeptText(s.Word, x.Data);
   if (const size_t quote = StringAfter(s, name, at < x.To ? x.Data[at] : 0); quote != 0) {
     if (s.Step == CStep::Open) s.Step = CStep::None;
     return quote;

@@ -3,12 +3,16 @@
 // during the call that hands them on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 // What a tag's scope names: the class (record, object, interface) it is a member of, or the
 // enumeration whose value it is.
 enum class ScopeKind : uint8_t { None, Class, Enum };
+
+// The longest name a reader hands on; a longer one is neither a tag nor a reference.
+inline constexpr size_t MaxName = 1024;
 
 struct Found {
   std::string_view Name;   // whole, as written

@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lang/found.h"
 #include "lang/pascal_keywords.h"
 
-// The longest name handed on; a longer one is a name that is neither a tag nor a reference.
-inline constexpr size_t MaxName = 1024;
 
 enum class TokenKind : uint8_t { Name, Punct, Literal };
 

@@ -130,7 +130,7 @@ size_t NameEnds(XbaseReader& r, const char* p, size_t n, size_t at) {
   EndName(r.Word, p, at);
   r.Mode = XMode::Code;
   if (at < n && p[at] == '"' && r.Word.Length == 1) {
-    const char prefix = Upper(NameText(r.Word, p)[0]);
+    const char prefix = Upper(KeptText(r.Word, p)[0]);
     if (prefix == 'E' || prefix == 'D' || prefix == 'T') {
       Token(r, '"');
       r.Mode = prefix == 'E' ? XMode::EscapedString : XMode::String;
@@ -140,7 +140,7 @@ size_t NameEnds(XbaseReader& r, const char* p, size_t n, size_t at) {
   }
   r.Last = XLast::Name;
   if (r.Rules.Skip) return at;
-  if (r.Rules.Step == XStep::First && IsWord(NameText(r.Word, p), "NOTE")) {
+  if (r.Rules.Step == XStep::First && IsWord(KeptText(r.Word, p), "NOTE")) {
     r.Mode = XMode::LineComment;  // a statement begun by NOTE: the line is a comment
     r.Rules.Step = XStep::Rest;
     return at;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string_view WordOf(const XbaseReader& r) { return NameText(r.Word, r.Block); }
+std::string_view WordOf(const XbaseReader& r) { return KeptText(r.Word, r.Block); }
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 

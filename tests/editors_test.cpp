@@ -53,16 +53,16 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Names to look up: some of every kind, names that one tag alone has, names many tags share,
-// and a spread over the whole file.
-std::vector<std::string> Sample(const std::vector<Tag>& tags) {
+// Names to look up: PerKind of every kind, names that one tag alone has, names many tags share,
+// and a spread of Spread over the whole file.
+std::vector<std::string> Sample(const std::vector<Tag>& tags, int perKind = 6, size_t spread = 60) {
   std::map<std::string, int> count;
   for (const Tag& tag : tags) ++count[tag.Name];
   std::set<std::string> chosen;
   std::map<char, int> kinds;
   for (const Tag& tag : tags)
-    if (kinds[tag.Kind]++ < 6) chosen.insert(tag.Name);
-  for (size_t i = 0; i < tags.size(); i += std::max<size_t>(1, tags.size() / 60))
+    if (kinds[tag.Kind]++ < perKind) chosen.insert(tag.Name);
+  for (size_t i = 0; i < tags.size(); i += std::max<size_t>(1, tags.size() / spread))
     chosen.insert(tags[i].Name);
   int shared = 0;
   for (const auto& [name, n] : count)
@@ -86,7 +86,8 @@ std::vector<std::string> AskVim(const std::string& dir, const std::string& tags,
       << "let out = []\n"
       << "for name in readfile('" << list << "')\n"
       << "  let v:errmsg = ''\n"
-      << "  let found = len(taglist('^' . name . '$'))\n"
+      // Very nomagic: an operator's name ("**", "<>") is no pattern.
+      << "  let found = len(taglist('\\V\\^' . escape(name, '\\') . '\\$'))\n"
       << "  let at = ''\n"
       << "  if found == 1\n"
       << "    try\n"
@@ -97,7 +98,7 @@ std::vector<std::string> AskVim(const std::string& dir, const std::string& tags,
       << "    endtry\n"
       << "  endif\n"
       << "  set ignorecase\n"
-      << "  let folded = len(taglist('^' . tolower(name) . '$'))\n"
+      << "  let folded = len(taglist('\\V\\^' . escape(tolower(name), '\\') . '\\$'))\n"
       << "  set noignorecase\n"
       << "  call add(out, name . \"\\t\" . found . \"\\t\" . folded . \"\\t\" . at . \"\\t\" . v:errmsg)\n"
       << "endfor\n"
@@ -226,7 +227,8 @@ std::vector<std::string> AskEmacs(const std::string& dir, const std::string& tag
 void CheckEmacs(const std::string& dir, const std::string& viPath, const std::string& tagsPath) {
   const std::vector<Tag> tags = ReadTags(viPath);
   ASSERT_GT(tags.size(), 50u);
-  const std::vector<std::string> names = Sample(tags);
+  // Fewer than vim's: Emacs reads the whole TAGS file again for each name.
+  const std::vector<std::string> names = Sample(tags, 2, 12);
   const std::string viDir = viPath.substr(0, viPath.rfind('/'));
   std::set<std::string> expected;
   std::map<std::string, size_t> counts;
@@ -253,6 +255,154 @@ void CheckEmacs(const std::string& dir, const std::string& viPath, const std::st
   }
   EXPECT_EQ(counted, names.size());
   EXPECT_GE(landed, names.size());
+}
+
+// A name a user looks up, and where its tag must take them among the matches: File (relative to
+// Tree) at the first line holding Text. With From, the user stands on a use of the name, in
+// that file on the first line holding FromText, and types Ctrl-]; else types ":tag Name". With
+// IgnoreCase, vim's 'tagcase' is "ignore" and Emacs' tags-case-fold-search is on.
+struct LookUp {
+  std::string Name, File, Text;
+  bool IgnoreCase = false;
+  std::string From = {}, FromText = {};
+};
+
+// The number of the first line of File that holds Text, or 0.
+int LineHolding(const std::string& file, const std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (line.find(text) != std::string::npos) return number;
+  }
+  return 0;
+}
+
+// Where a look-up must land: the real path of its file, ":" and the line.
+std::string Spot(const std::string& tree, const std::string& file, const std::string& text) {
+  char real[4096];
+  const std::string path = tree + "/" + file;
+  if (::realpath(path.c_str(), real) == nullptr) return "no file " + path;
+  const int line = LineHolding(path, text);
+  return std::string(real) + ":" + (line == 0 ? "no line holding " + text : std::to_string(line));
+}
+
+// A Vim script string literal: single-quoted, its quotes doubled.
+std::string VimQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs vim in Dir over Tags for each look-up: it jumps as the user does, then goes on with
+// ":tnext" to the spot wanted. An answer per look-up: "found", or where the first jump went and
+// the error that ended the matches.
+std::vector<std::string> AskVimLookUps(const std::string& dir, const std::string& tree,
+                                       const std::string& tags, const std::vector<LookUp>& lookUps) {
+  const std::string script = dir + "/look.vim", out = dir + "/look.out";
+  {
+    std::ofstream s(script);
+    s << "set nocompatible hidden noswapfile nomore shortmess+=A\nset tags=" << tags
+      << "\nset tagbsearch\nlet out = []\n";
+    for (const LookUp& l : lookUps) {
+      s << "set tagcase=" << (l.IgnoreCase ? "ignore" : "match") << "\n"
+        << "let want = " << VimQuoted(Spot(tree, l.File, l.Text)) << "\nlet first = ''\nlet answer = ''\n"
+        << "try\n";
+      if (!l.From.empty()) {
+        const int line = LineHolding(tree + "/" + l.From, l.FromText);
+        s << "  execute 'edit ' . fnameescape(" << VimQuoted(tree + "/" + l.From) << ")\n"
+          << "  call cursor(" << line << ", 1)\n"
+          << "  call search('\\V\\<' . " << VimQuoted(l.Name) << " . '\\>', 'c', " << line << ")\n"
+          << "  execute \"normal! \\<C-]>\"\n";
+      } else {
+        s << "  execute 'tag ' . " << VimQuoted(l.Name) << "\n";
+      }
+      s << "  let first = resolve(expand('%:p')) . ':' . line('.')\n"
+        << "  for hop in range(3000)\n"
+        << "    if resolve(expand('%:p')) . ':' . line('.') ==# want\n"
+        << "      let answer = 'found'\n"
+        << "      break\n"
+        << "    endif\n"
+        << "    silent tnext\n"
+        << "  endfor\n"
+        << "catch\n"
+        << "  let answer = 'first ' . first . ', then ' . v:exception\n"
+        << "endtry\n"
+        << "call add(out, answer)\n";
+    }
+    s << "call writefile(out, '" << out << "')\nqa!\n";
+  }
+  const std::string command = "cd '" + dir + "' && timeout 600 vim -N -u NONE -i NONE -n -es -S '" +
+                              script + "' </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The same through Emacs' xref on the TAGS file: among the definitions it finds for the name,
+// one in the file wanted that Emacs, visiting it, finds on the line wanted.
+std::vector<std::string> AskEmacsLookUps(const std::string& dir, const std::string& tree,
+                                         const std::string& tagsPath,
+                                         const std::vector<LookUp>& lookUps) {
+  const std::string script = dir + "/look.el", out = dir + "/look.out";
+  auto quoted = [](const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return q + "\"";
+  };
+  {
+    std::ofstream s(script);
+    s << "(require 'etags)\n(require 'xref)\n"
+      << "(setq tags-revert-without-query t large-file-warning-threshold nil etags--xref-limit 1000000)\n"
+      << "(visit-tags-table " << quoted(tagsPath) << ")\n"
+      << "(defun look (name fold file line)\n"
+      << "  (let* ((tags-case-fold-search fold)\n"
+      << "         (items (etags--xref-find-definitions name))\n"
+      << "         (answer (format \"%d definitions, none at %s:%d\" (length items) file line)))\n"
+      << "    (dolist (item items)\n"
+      << "      (let ((location (xref-item-location item)))\n"
+      << "        (when (equal (file-truename (xref-location-group location)) file)\n"
+      << "          (let ((marker (xref-location-marker location)))\n"
+      << "            (with-current-buffer (marker-buffer marker)\n"
+      << "              (when (= (line-number-at-pos marker) line) (setq answer \"found\")))))))\n"
+      << "    answer))\n"
+      << "(with-temp-file " << quoted(out) << "\n";
+    for (const LookUp& l : lookUps) {
+      const std::string spot = Spot(tree, l.File, l.Text);
+      const size_t colon = spot.rfind(':');
+      s << "  (insert (look " << quoted(l.Name) << " " << (l.IgnoreCase ? "t" : "nil") << " "
+        << quoted(spot.substr(0, colon)) << " " << std::atoi(spot.c_str() + colon + 1)
+        << ") \"\\n\")\n";
+    }
+    s << ")\n";
+  }
+  const std::string command = "cd '" + dir + "' && timeout 600 emacs -Q --batch -l '" + script +
+                              "' </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each look-up lands where it must, in vim through the tags file at TagsPath and in Emacs
+// through the TAGS file at EtagsPath (when given).
+void CheckLookUps(const std::string& dir, const std::string& tree, const std::string& tagsPath,
+                  const std::string& etagsPath, const std::vector<LookUp>& lookUps) {
+  const std::vector<std::string> vim = AskVimLookUps(dir, tree, tagsPath, lookUps);
+  ASSERT_EQ(vim.size(), lookUps.size());
+  for (size_t i = 0; i < lookUps.size(); ++i)
+    EXPECT_EQ(vim[i], "found") << "vim, " << (lookUps[i].From.empty() ? ":tag " : "Ctrl-] on ")
+                               << lookUps[i].Name << ", for " << lookUps[i].File << ": "
+                               << lookUps[i].Text;
+  if (etagsPath.empty()) return;
+  const std::vector<std::string> emacs = AskEmacsLookUps(dir, tree, etagsPath, lookUps);
+  ASSERT_EQ(emacs.size(), lookUps.size());
+  for (size_t i = 0; i < lookUps.size(); ++i)
+    EXPECT_EQ(emacs[i], "found") << "Emacs, " << lookUps[i].Name << ", for " << lookUps[i].File
+                                 << ": " << lookUps[i].Text;
 }
 
 class EditorsTest : public ::testing::Test {
@@ -300,7 +450,107 @@ void MakeHarbourTree(const Sandbox& box) {
             "unit Units;\nconstructor TThing.Create;\ndestructor TThing.Destroy;\n"
             "class function TThing.Count: Integer;\nprocedure &set(x: Integer);\n");
   list += "src/units.pas\n";
+  // What users look up by name: methods named as they are called, a class's members, Harbour's
+  // functions written in C, the preprocessor's names, names on the line after their keyword or
+  // longer than a line of 133 characters holds.
+  const std::string longName = "getLineFragmentRect_usedRect_remainingRect_forStartingGlyphAtIndex_"
+                               "proposedRect_lineSpacing_paragraphSpacingBefore_paragraphSpacingAfter";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"contrib/gtwvg/mle.prg",
+       "#include \"hbclass.ch\"\r\nCREATE CLASS WvgMLE INHERIT WvgWindow\r\n"
+       "   DATA   cText, nLimit INIT 0\r\n   METHOD handleEvent( nMessage, aNM )\r\nENDCLASS\r\n\r\n"
+       "METHOD WvgMLE:handleEvent( nMessage, aNM )\r\n   /* METHOD WvgMLE:notHere() */\r\n"
+       "   ::cText := AllTrim( ::cText )\r\n   RETURN Self\r\n\r\nFUNCTION ;\r\n   OnTheNextLine()\r\n"
+       "   RETURN NIL\r\n"},
+      {"contrib/xhb/ttable.prg",
+       "CREATE CLASS HBRecord\r\n   DATA Buffer\r\n   METHOD Get()\r\nENDCLASS\r\n\r\n"
+       "METHOD PROCEDURE Get() CLASS HBRecord\r\n   RETURN\r\n"},
+      {"src/rtl/trim.c",
+       "/* HB_FUNC( NOTATAG ) */\nHB_FUNC( ALLTRIM )\n{\n   hb_retc( \"HB_FUNC( NOREITHER )\" );\n}\n"},
+      {"include/inkey.ch",
+       "#define K_ESC                   27    /*   Esc, Ctrl-[ */\n"
+       "#xcommand DEFAULT <v1> TO <x1> => IF <v1> == NIL ; <v1> := <x1> ; END\n"},
+      {"src/classes.pas",
+       "unit Classes;\ninterface\ntype\n  TSeekOrigin = (soBeginning, soCurrent, soEnd);\n"
+       "  TStringList = class(TObject)\n  private\n    FSorted: Boolean;\n  public\n"
+       "    procedure Synchronize;\n    function " + longName + ": Integer;\n"
+       "    property Sorted: Boolean read FSorted;\n  end;\nconst\n  MaxListSize = 1024;\n"
+       "procedure\n  XFixesChangeSaveSet(dpy: Pointer);\nimplementation\n"
+       "procedure TStringList.Synchronize;\nbegin\nend;\n"
+       "function TStringList." + longName + ": Integer;\nbegin\n  Result := 0;\nend;\n"
+       "procedure XFixesChangeSaveSet(dpy: Pointer);\nbegin\n  TStringList(dpy).Synchronize;\nend;\n"
+       "end.\n"},
+  };
+  MakeDirs(box, "contrib/gtwvg");
+  MakeDirs(box, "include");
+  for (const auto& [name, text] : files) {
+    WriteFile(box, name, text);
+    list += name + "\n";
+  }
   WriteFile(box, "LIST", list);
+}
+
+// The look-ups of users in the tree above, and in the real trees whose shape it has.
+std::vector<LookUp> HarbourLookUps() {
+  return {
+      {"handleEvent", "contrib/gtwvg/mle.prg", "METHOD WvgMLE:handleEvent( nMessage, aNM )"},
+      {"Get", "contrib/xhb/ttable.prg", "METHOD PROCEDURE Get() CLASS HBRecord"},
+      {"AllTrim", "src/rtl/trim.c", "HB_FUNC( ALLTRIM )", true},
+      {"K_ESC", "include/inkey.ch", "#define K_ESC "},
+      {"DEFAULT", "include/common.ch", "#xcommand DEFAULT <v1> TO <x1>"},
+  };
+}
+std::vector<LookUp> PascalLookUps() {
+  return {
+      {"TStringList", "rtl/objpas/classes/classesh.inc", "  TStringList = class(T"},
+      {"soCurrent", "rtl/objpas/classes/classesh.inc", "TSeekOrigin = (soBeginning, soCurrent"},
+      {"Sorted", "rtl/objpas/classes/classesh.inc", "    property Sorted: Boolean read "},
+      {"MaxListSize", "rtl/objpas/classes/classesh.inc", "  MaxListSize = "},
+      {"strutils", "packages/rtl-objpas/src/inc/strutils.pp", "unit StrUtils", true},
+      {"XFixesChangeSaveSet", "packages/x11/src/xfixes.pp", "XFixesChangeSaveSet(dpy"},
+      {"getLineFragmentRect_usedRect_remainingRect_forStartingGlyphAtIndex_proposedRect_"
+       "lineSpacing_paragraphSpacingBefore_paragraphSpacingAfter",
+       "packages/cocoaint/src/appkit/NSTypesetter.inc", "procedure getLineFragmentRect_usedRect_"},
+      // Ctrl-] on a call of a method reaches its body.
+      {"Synchronize", "rtl/objpas/classes/classes.inc", "class procedure TThread.Synchronize(", false,
+       "rtl/objpas/classes/classes.inc", "    TThread.Synchronize(self,AMethod);"},
+  };
+}
+
+TEST_F(EditorsTest, NamesAsUsersLookThemUp) {
+  Sandbox box;
+  MakeHarbourTree(box);
+  const RunResult run = RunTool(
+      box, WithArgs({"@LIST"}).WithEnvironment("TOLVARN_TAGS=tags").WithEnvironment("TOLVARN_ETAGS=TAGS"));
+  ASSERT_EQ(run.ExitCode, 0) << run.Out;
+  std::vector<LookUp> lookUps = HarbourLookUps();
+  lookUps[4].File = "include/inkey.ch";  // the tree keeps its headers in one file
+  lookUps.push_back({"cText", "contrib/gtwvg/mle.prg", "   DATA   cText, nLimit"});
+  lookUps.push_back({"nLimit", "contrib/gtwvg/mle.prg", "   DATA   cText, nLimit"});
+  lookUps.push_back({"OnTheNextLine", "contrib/gtwvg/mle.prg", "   OnTheNextLine()"});
+  lookUps.push_back({"AllTrim", "src/rtl/trim.c", "HB_FUNC( ALLTRIM )", true,
+                     "contrib/gtwvg/mle.prg", "AllTrim( ::cText )"});
+  for (LookUp l : PascalLookUps()) {
+    l.File = "src/classes.pas";
+    if (!l.From.empty()) {
+      l.From = "src/classes.pas";
+      l.FromText = "  TStringList(dpy).Synchronize;";
+      l.Text = "procedure TStringList.Synchronize;";
+    } else if (l.Name == "strutils") {
+      l.Name = "classes";
+      l.Text = "unit Classes;";
+    } else if (l.Name == "TStringList") {
+      l.Text = "  TStringList = class(";
+    } else if (l.Name.size() > 100) {
+      l.Text = "    function getLineFragmentRect_";
+    }
+    lookUps.push_back(l);
+  }
+  CheckLookUps(box.Dir, box.Dir, box.Path("tags"), box.Path("TAGS"), lookUps);
+  // Comments and strings hold no tags.
+  const std::string tags = ReadFile(box, "tags");
+  for (const char* name : {"notHere", "NOTATAG", "NOREITHER"})
+    EXPECT_EQ(tags.find(name), std::string::npos) << name;
 }
 
 TEST_F(EditorsTest, VimAndReadtagsOnATreeLikeHarbours) {
@@ -405,7 +655,8 @@ TEST_F(EditorsTest, NoTagMakesVimRunOrExpandAnything) {
 // The tags file of a real tree, named by find as the README's recipe names it: the tool runs
 // in the tree itself, whose names are relative to it; the tags file is beside the sandbox's
 // list.
-void CheckTreeOfSources(const std::string& tree, const std::string& findPattern) {
+void CheckTreeOfSources(const std::string& tree, const std::string& findPattern,
+                        const std::vector<LookUp>& lookUps) {
   Sandbox box;
   const std::string list = box.Path("LIST");
   ASSERT_EQ(std::system(("cd '" + tree + "' && find . " + findPattern + " > '" + list + "'").c_str()),
@@ -416,13 +667,15 @@ void CheckTreeOfSources(const std::string& tree, const std::string& findPattern)
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   CheckClients(box.Dir, box.Path("tags"));
   CheckEmacs(box.Dir, box.Path("tags"), box.Path("TAGS"));
+  CheckLookUps(box.Dir, tree, box.Path("tags"), box.Path("TAGS"), lookUps);
 }
 
 TEST_F(EditorsTest, VimAndReadtagsOnTheFreePascalSources) {
   const std::string tree = "/usr/share/fpcsrc/3.2.2";
   if (std::system(("test -d " + tree).c_str()) != 0)
     GTEST_SKIP() << "Debian's fpc-source-3.2.2 is not installed";
-  CheckTreeOfSources(tree, "\\( -name '*.pp' -o -name '*.pas' -o -name '*.inc' \\)");
+  CheckTreeOfSources(tree, "\\( -name '*.pp' -o -name '*.pas' -o -name '*.inc' \\)",
+                     PascalLookUps());
 }
 
 // Harbour's own sources are no Debian package: a checkout of them is named by
@@ -430,7 +683,8 @@ TEST_F(EditorsTest, VimAndReadtagsOnTheFreePascalSources) {
 TEST_F(EditorsTest, VimAndReadtagsOnHarboursSources) {
   const char* tree = std::getenv("TOLVARN_HARBOUR_TREE");
   if (tree == nullptr || *tree == 0) GTEST_SKIP() << "TOLVARN_HARBOUR_TREE names no checkout";
-  CheckTreeOfSources(tree, "-iname '*.prg'");
+  CheckTreeOfSources(tree, "\\( -iname '*.prg' -o -iname '*.ch' -o -iname '*.c' \\)",
+                     HarbourLookUps());
 }
 
 }  // namespace

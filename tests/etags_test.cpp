@@ -10,6 +10,7 @@
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
+#include "tests/tags_text.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(EtagsTest, SectionsOfASmallTreeInTheOrderRead) {
         .WithEnvironment("TOLVARN_REPORT=REPORT.FUN");
     ExpectRun(RunTool(box, options),
               Head() + Progress("Src" + Sep() + "client.prg", 6) + Progress("Empty.prg", 1) +
-                  Progress("Shapes.pas", 3) + Totals(10, 6),
+                  Progress("Shapes.pas", 3) + Totals(10, 7),
               0);
     EXPECT_EQ(ReadFile(box, "TAGS"),
               Section("src" + Sep() + "client.prg",
@@ -57,7 +58,8 @@ TEST(EtagsTest, SectionsOfASmallTreeInTheOrderRead) {
                        Entry("   METHOD New", "New", 2, "24"),
                        Entry("METHOD New", "New", 4, "57"),
                        Entry("\tSTATIC FUNCTION Tidy", "Tidy", 6, "109")}) +
-                  Section("Shapes.pas", {Entry("constructor TShape.Create", "TShape.Create", 2, "13"),
+                  Section("Shapes.pas", {Entry("unit Shapes", "Shapes", 1, "0"),
+                                         Entry("constructor TShape.Create", "Create", 2, "13"),
                                          Entry("procedure &set", "set", 3, "60")}));
     EXPECT_EQ(ListDir(box), (std::vector<std::string>{"Shapes.pas", "TAGS", "empty.prg", "src"}));
   }
@@ -85,8 +87,8 @@ TEST(EtagsTest, BothTagsFilesFromOneRun) {
             Section(".." + Sep() + "a.prg", {Entry("PROCEDURE Alpha", "Alpha", 1, "0"),
                                              Entry("FUNCTION Beta", "Beta", 2, "17")}));
   const std::string tags = ReadFile(box, "tags");
-  EXPECT_NE(tags.find("Alpha\ta.prg\t1;\"\tp\n"), std::string::npos) << tags;
-  EXPECT_NE(tags.find("Beta\ta.prg\t2;\"\tf\n"), std::string::npos) << tags;
+  EXPECT_NE(tags.find(XbaseTag("Alpha", "a.prg", 1, 'p')), std::string::npos) << tags;
+  EXPECT_NE(tags.find(XbaseTag("Beta", "a.prg", 2, 'f')), std::string::npos) << tags;
 }
 
 // Over an existing file only an empty one or a TAGS file is replaced; never a source, nor the

@@ -25,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Language { Clipper, Pascal };
+// The sources' kinds as the recipes list them: a report's recipe lists one language's
+// sources, a tags file's every reader's, Harbour's headers and its functions written in C too.
+enum class Language { Clipper, ClipperHeader, C, Pascal };
 
 constexpr const char* FindPrg =
     "find . -iname '*.prg' > LIST && test -s LIST && TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
@@ -38,8 +40,10 @@ constexpr const char* GitPrg =
 constexpr const char* GitPascal =
     "git -c core.quotePath=false ls-files ':(icase)*.pas' ':(icase)*.pp' ':(icase)*.inc' > LIST "
     "&& test -s LIST && TOLVARN_REPORT=ALL.FUN tolvarn @LIST";
+constexpr const char* WalkTags = "TOLVARN_TAGS=tags tolvarn .";
 constexpr const char* FindTags =
-    "find . \\( -iname '*.prg' -o -iname '*.pas' -o -iname '*.pp' -o -iname '*.inc' \\) > LIST && "
+    "find . \\( -iname '*.prg' -o -iname '*.ch' -o -iname '*.c' -o -iname '*.cpp' -o -iname '*.pas' "
+    "-o -iname '*.pp' -o -iname '*.inc' -o -iname '*.lpr' -o -iname '*.dpr' \\) > LIST && "
     "test -s LIST && TOLVARN_TAGS=tags tolvarn @LIST";
 // cmd's recipes, a command a line; the Pascal one is the Clipper one with the README's other
 // dir line.
@@ -49,16 +53,18 @@ std::string CmdReport(const std::string& dir) {
   return "set TOLVARN_REPORT=ALL.FUN\n" + dir + "\nif not errorlevel 1 tolvarn @LIST.TXT";
 }
 constexpr const char* CmdTags =
-    "set TOLVARN_TAGS=tags\ndir /s /b *.prg *.pas *.pp *.inc > LIST.TXT\n"
+    "set TOLVARN_TAGS=tags\ndir /s /b *.prg *.ch *.c *.cpp *.pas *.pp *.inc *.lpr *.dpr > LIST.TXT\n"
     "if not errorlevel 1 tolvarn @LIST.TXT";
 
 // A declaration of a source: in the report with its kind letter, or not (0); a tag with its
-// fields after the line number, or not (empty).
+// kind and the fields after "language:", or not (empty), named TagName where that differs from
+// the report's name.
 struct Decl {
   std::string Name;
   int Line;
   char ReportKind;
   std::string TagFields;
+  std::string TagName = {};
 };
 
 struct Source {
@@ -82,10 +88,14 @@ const std::vector<Source>& TreeSources() {
        {{"Spaced", 1, 'P', "p"}}},
       {"pas/Shapes.pas", Language::Pascal,
        "unit Shapes;\nfunction Area(W, H: Real): Real;\nconstructor TShape.Create;\n", 3,
-       {{"Area", 2, 'F', "f"}, {"TShape.Create", 3, 0, "p"}}},
+       {{"Shapes", 1, 0, "u"}, {"Area", 2, 'F', "f"},
+        {"TShape.Create", 3, 0, "p\tclass:TShape", "Create"}}},
       {"pas/rtl/System.PP", Language::Pascal, "procedure Halt;\r\n", 1, {{"Halt", 1, 'P', "p"}}},
       {"pas/rtl/defines.inc", Language::Pascal, "{$define X}\nfunction Max(a, b: Integer): Integer;\n",
        2, {{"Max", 2, 'F', "f"}}},
+      {"include/box.ch", Language::ClipperHeader, "#define B_SINGLE 1\n#xcommand CLS => Scroll()\n",
+       2, {{"B_SINGLE", 1, 0, "d"}, {"CLS", 2, 0, "d"}}},
+      {"src/trim.c", Language::C, "HB_FUNC( ALLTRIM )\n{\n}\n", 3, {{"ALLTRIM", 1, 0, "f"}}},
   };
   return sources;
 }
@@ -265,15 +275,15 @@ std::string TagLinesOf(const std::vector<Listed>& listed) {
   for (const Listed& l : listed)
     for (const Decl& decl : l.Of->Decls)
       if (!decl.TagFields.empty()) {
-        std::string line = decl.Name;
-        line += '\t';
-        line += l.Entry;
-        line += '\t';
-        line += std::to_string(decl.Line);
-        line += ";\"\t";
-        line += decl.TagFields;
-        line += '\n';
-        rows.emplace_back(Folded(decl.Name, true), line);
+        const std::string& name = decl.TagName.empty() ? decl.Name : decl.TagName;
+        const std::string line = std::to_string(decl.Line);
+        const char* language = l.Of->Lang == Language::Pascal ? "Pascal"
+                               : l.Of->Lang == Language::C    ? "C"
+                                                              : "xBase";
+        rows.emplace_back(Folded(name, true), name + '\t' + l.Entry + '\t' + line + ";\"\t" +
+                                                  decl.TagFields[0] + "\tline:" + line +
+                                                  "\tlanguage:" + language +
+                                                  decl.TagFields.substr(1) + '\n');
       }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -303,11 +313,13 @@ void ExpectReportRun(const Sandbox& box, const RunResult& run, const std::string
   EXPECT_EQ(ReadFile(box, "ALL.FUN"), ReportOfListed(listed));
 }
 
-void ExpectTagsRun(const Sandbox& box, const RunResult& run, const std::string& listName,
+// The run over Entries, as the list names the sources or the tree gives them.
+void ExpectTagsRun(const Sandbox& box, const RunResult& run, const std::vector<std::string>& entries,
                    const std::string& prefix, bool backslashes) {
   EXPECT_EQ(run.ExitCode, 0) << Shown(run.Out, 2000);
-  const std::vector<Listed> listed = Match(Entries(ReadFile(box, listName)), prefix, backslashes,
-                                           {Language::Clipper, Language::Pascal});
+  const std::vector<Listed> listed =
+      Match(entries, prefix, backslashes,
+            {Language::Clipper, Language::ClipperHeader, Language::C, Language::Pascal});
   EXPECT_EQ(MaskCapacity(run.Out), ConsoleOf(listed, true));
   EXPECT_TRUE(ReportsIn(box).empty());
   std::string tags = ReadFile(box, "tags");
@@ -409,7 +421,22 @@ TEST(RecipesTest, TagsOfATreeOnLinux) {
   const RunResult run = RunInShell(box, FindTags, WithArgs({}));
   EXPECT_EQ(run.Err, "");
   // Names relative to the tags file's folder, the top of the tree: as find lists them.
-  ExpectTagsRun(box, run, "LIST", "./", false);
+  ExpectTagsRun(box, run, Entries(ReadFile(box, "LIST")), "./", false);
+}
+
+// The tree with no list: its sources in the byte order of their paths, named from the current
+// folder without "./", the files of other extensions left out.
+TEST(RecipesTest, TagsOfATreeWithNoList) {
+  if (ToolIsWindows()) GTEST_SKIP() << "a Linux shell runs this recipe";
+  ASSERT_TRUE(ReadmeHolds(WalkTags));
+  Sandbox box;
+  MakeTree(box);
+  const RunResult run = RunInShell(box, WalkTags, WithArgs({}));
+  EXPECT_EQ(run.Err, "");
+  std::vector<std::string> paths;
+  for (const Source& source : TreeSources()) paths.push_back(source.Path);
+  std::sort(paths.begin(), paths.end());
+  ExpectTagsRun(box, run, paths, "", false);
 }
 
 // cmd's dir lists absolute names: the drive wine maps the sandbox to, then its path.
@@ -440,7 +467,7 @@ TEST(RecipesTest, TagsOfATreeOnWindows) {
   MakeTree(box);
   const RunResult run = RunInCmd(box, CmdTags, WithArgs({}));
   // Absolute names, as given.
-  ExpectTagsRun(box, run, "LIST.TXT", WindowsPath(box.Dir) + "\\", true);
+  ExpectTagsRun(box, run, Entries(ReadFile(box, "LIST.TXT")), WindowsPath(box.Dir) + "\\", true);
 }
 
 // PowerShell writes a list with Set-Content in the encoding asked for: "-Encoding Oem" gives the

@@ -12,14 +12,9 @@
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
+#include "tests/tags_text.h"
 
 namespace {
-
-constexpr const char* PseudoTags =
-    "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
-    "!_TAG_FILE_SORTED\t2\t/0=unsorted, 1=sorted, 2=foldcase/\n"
-    "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
-    "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
 
 // A separator of the tool's own host: names the tool writes use it.
 std::string Sep() { return ToolIsWindows() ? "\\" : "/"; }
@@ -55,29 +50,34 @@ const std::string Pascal =
     "  Proc : TProcedure;\n"
     "METHOD New( oUrl ) CLASS TIPClient\n";
 
-// The tags of Harbour and Pascal above, as the file lists them: by name, letters folded.
+// The tags of Harbour and Pascal above, as the file lists them: by name, letters folded. A
+// method's name is its own, its class in "class:"; the members of a class are tagged too.
 std::vector<std::string> TagLines(const std::string& prg, const std::string& pas) {
-  std::vector<std::string> lines = {
-      "Count\t" + pas + "\t4;\"\tf\n",
-      "Create\t" + pas + "\t3;\"\tp\n",
-      "New\t" + prg + "\t5;\"\tm\n",
-      "New\t" + prg + "\t7;\"\tm\tclass:TIPClient\n",
-      "set\t" + pas + "\t8;\"\tp\n",
-      "Setup\t" + prg + "\t10;\"\tp\n",
-      "Tabbed\t" + prg + "\t11;\"\tf\n",
-      "TGroupLicenseUsersListItem.GetName\t" + pas + "\t9;\"\tf\n",
-      "Tidy\t" + prg + "\t9;\"\tf\tfile:\n",
-      "TIPClient\t" + prg + "\t2;\"\tc\n",
-      "TShape.Create\t" + pas + "\t6;\"\tp\n",
-      "TShape.Destroy\t" + pas + "\t7;\"\tp\n",
+  const std::string client = "\tclass:TIPClient", shape = "\tclass:TShape";
+  return {
+      PascalTag("Count", pas, 4, 'f', shape),
+      PascalTag("Create", pas, 3, 'p', shape),
+      PascalTag("Create", pas, 6, 'p', shape),
+      PascalTag("Destroy", pas, 7, 'p', shape),
+      PascalTag("GetName", pas, 9, 'f', "\tclass:TGroupLicenseUsersListItem"),
+      XbaseTag("nCount", prg, 4, 'v', client),
+      XbaseTag("New", prg, 5, 'm', client),
+      XbaseTag("New", prg, 7, 'm', client),
+      XbaseTag("nPort", prg, 3, 'v', client),
+      PascalTag("set", pas, 8, 'p'),
+      XbaseTag("Setup", prg, 10, 'p'),
+      PascalTag("Shapes", pas, 1, 'u'),
+      XbaseTag("Tabbed", prg, 11, 'f'),
+      XbaseTag("Tidy", prg, 9, 'f', "\tfile:"),
+      XbaseTag("TIPClient", prg, 2, 'c'),
+      PascalTag("TShape", pas, 2, 'c'),
   };
-  return lines;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
   // The Windows build writes its names in UTF-8, and says so first.
   std::string text = ToolIsWindows() ? "!_TAG_FILE_ENCODING\tutf-8\t//\n" : "";
-  text += PseudoTags;
+  text += TagsPseudoTags;
   for (const std::string& line : lines) text += line;
   return text;
 }
@@ -96,7 +96,7 @@ TEST(TagsTest, TagsFileOfASmallTree) {
         .WithEnvironment("TOLVARN_REPORT=REPORT.FUN");
     ExpectRun(RunTool(box, options),
               Head() + Progress("Src" + Sep() + "client.prg", 12) + Progress("Shapes.pas", 11) +
-                  Totals(23, 12),
+                  Totals(23, 16),
               0);
     EXPECT_EQ(ReadFile(box, "tags"), Joined(TagLines("src" + Sep() + "client.prg", "Shapes.pas")));
     EXPECT_EQ(ListDir(box), (std::vector<std::string>{"Shapes.pas", "src", "tags"}));
@@ -105,23 +105,23 @@ TEST(TagsTest, TagsFileOfASmallTree) {
 
 // The order vim's binary search on a case-folded file assumes, as `LC_ALL=C sort -f` makes it:
 // ASCII letters folded to capitals, then byte by byte, so "." and digits before letters and
-// "_" after them; equal names in the order found. A name is whole up to the line's 133rd
-// character.
+// "_" after them; equal names in the order found. A source of no reader's extension is read by
+// the rules of a single line, where a name is whole up to the line's 133rd character.
 TEST(TagsTest, OrderOfTheNames) {
   Sandbox box;
   // "function " and 124 characters of the name fill the line's 133.
   const std::string longest(124, 'q');
-  WriteFile(box, "A.PAS",
+  WriteFile(box, "A.SRC",
             "function _under;\nfunction Zeta;\nfunction alpha;\nfunction Alpha;\nfunction a1;\n"
             "function a.b;\nfunction B;\nfunction b;\nfunction ALPHA;\nfunction " +
                 std::string(200, 'q') + " past the line's end\n");
-  ExpectRun(RunTool(box, Tags({"A.PAS"})), Head() + Progress("A.pas", 10) + Totals(10, 10), 0);
+  ExpectRun(RunTool(box, Tags({"A.SRC"})), Head() + Progress("A.src", 10) + Totals(10, 10), 0);
   const std::vector<std::string> names = {"a.b", "a1", "alpha",   "Alpha", "ALPHA",
                                           "B",   "b",  longest, "Zeta",  "_under"};
   const int lines[] = {6, 5, 3, 4, 9, 7, 8, 10, 2, 1};
   std::vector<std::string> expected;
   for (size_t i = 0; i < names.size(); ++i)
-    expected.push_back(names[i] + "\tA.PAS\t" + std::to_string(lines[i]) + ";\"\tf\n");
+    expected.push_back(TagLine(names[i], "A.SRC", lines[i], 'f', ""));
   EXPECT_EQ(ReadFile(box, "tags"), Joined(expected));
 }
 
@@ -155,8 +155,8 @@ TEST(TagsTest, NamesRelativeToTheTagsFile) {
     EXPECT_EQ(run.ExitCode, 0) << run.Out;
     std::string tags = c.Tags;
     std::replace(tags.begin(), tags.end(), '\\', '/');
-    EXPECT_EQ(ReadFile(box, tags), Joined({"Alpha\t" + c.Alpha + "\t1;\"\tf\n",
-                                           "Beta\t" + absolute + "\t1;\"\tf\n"}));
+    EXPECT_EQ(ReadFile(box, tags), Joined({XbaseTag("Alpha", c.Alpha, 1, 'f'),
+                                           XbaseTag("Beta", absolute, 1, 'f')}));
   }
 }
 
@@ -190,8 +190,9 @@ TEST(TagsTest, SourcesItCannotOpenAreSkipped) {
     const RunResult run = RunTool(box, options);
     ExpectRun(run, console + Progress("Z.prg", 1) + Totals(3, 3), 1);
     EXPECT_EQ(ReadFile(box, "tags"),
-              Joined({"Alpha\ta.prg\t1;\"\tf\n", "Inner\tfolder.prg" + Sep() + "in.prg\t1;\"\tf\n",
-                      "Zulu\tz.prg\t1;\"\tf\n"}));
+              Joined({XbaseTag("Alpha", "a.prg", 1, 'f'),
+                      XbaseTag("Inner", "folder.prg" + Sep() + "in.prg", 1, 'f'),
+                      XbaseTag("Zulu", "z.prg", 1, 'f')}));
   }
 }
 
@@ -211,14 +212,14 @@ TEST(TagsTest, AnUnreadableSourceIsSkipped) {
   if (run.ExitCode == 127 || run.ExitCode == 126)
     GTEST_SKIP() << "the tool cannot be run as another user here";
   ExpectRun(run, Head() + "Could not open secret.prg\r\n" + Progress("A.prg", 1) + Totals(1, 1), 1);
-  EXPECT_EQ(ReadFile(box, "tags"), Joined({"Alpha\ta.prg\t1;\"\tf\n"}));
+  EXPECT_EQ(ReadFile(box, "tags"), Joined({XbaseTag("Alpha", "a.prg", 1, 'f')}));
 }
 
 // The tags file is never written over a file the run read, nor over the console's file, nor,
 // as ctags refuses too, over a file that is no tags file; an older tags file, or an empty one,
 // is replaced. A refused file keeps every byte.
 TEST(TagsTest, WhatTheTagsFileReplaces) {
-  const std::string old = std::string(PseudoTags) + "Old\ta.prg\t1;\"\tf\n";
+  const std::string old = std::string(TagsPseudoTags) + XbaseTag("Old", "a.prg", 1, 'f');
   struct Case {
     const char* What;
     std::vector<std::string> Args;
@@ -262,7 +263,7 @@ TEST(TagsTest, WhatTheTagsFileReplaces) {
     if (c.Args.size() > 1) progress += Progress("B.prg", 1);
     if (c.Refusal.empty()) {
       ExpectRun(run, Head() + progress + Totals(1, 1), 0);
-      EXPECT_EQ(ReadFile(box, c.Tags), Joined({"Alpha\ta.prg\t1;\"\tf\n"}));
+      EXPECT_EQ(ReadFile(box, c.Tags), Joined({XbaseTag("Alpha", "a.prg", 1, 'f')}));
     } else {
       ExpectRun(run, Head() + progress + c.Refusal + "Program Aborted\r\n", 1);
       EXPECT_EQ(ReadFile(box, c.Tags), c.Before);
@@ -273,7 +274,7 @@ TEST(TagsTest, WhatTheTagsFileReplaces) {
 TEST(TagsTest, NotOverTheConsolesFile) {
   Sandbox box;
   WriteFile(box, "a.prg", "FUNCTION Alpha\r\n");
-  WriteFile(box, "tags", PseudoTags);
+  WriteFile(box, "tags", std::string(TagsPseudoTags));
   const RunResult run = RunTool(box, Tags({"a.prg"}).OutputToFile("tags"));
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(MaskCapacity(ReadFile(box, "tags")),

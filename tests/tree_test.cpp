@@ -11,6 +11,7 @@
 #include "tests/console_text.h"
 #include "tests/expect_run.h"
 #include "tests/run_tool.h"
+#include "tests/tags_text.h"
 
 namespace {
 
@@ -39,9 +40,11 @@ TEST(TreeTest, TheCurrentFolderAsTheOneSource) {
                   Progress("Units.pas", 1) + Totals(3, 3),
               0);
     const std::string tags = ReadFile(box, "tags");
-    EXPECT_NE(tags.find("Main\tsrc" + s + "main.PRG\t1;\"\tp\n"), std::string::npos) << tags;
-    EXPECT_NE(tags.find("Str2\tsrc" + s + "rtl" + s + "str.prg\t1;\"\tf\n"), std::string::npos);
-    EXPECT_NE(tags.find("Go\tunits.pas\t1;\"\tp\n"), std::string::npos);
+    EXPECT_NE(tags.find(XbaseTag("Main", "src" + s + "main.PRG", 1, 'p')), std::string::npos)
+        << tags;
+    EXPECT_NE(tags.find(XbaseTag("Str2", "src" + s + "rtl" + s + "str.prg", 1, 'f')),
+              std::string::npos);
+    EXPECT_NE(tags.find(PascalTag("Go", "units.pas", 1, 'p')), std::string::npos);
     EXPECT_EQ(tags.find("Hidden"), std::string::npos);
     EXPECT_EQ(tags.find("NotASource"), std::string::npos);
   }
