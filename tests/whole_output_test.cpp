@@ -104,8 +104,10 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
       {"emacs.TAGS", {"TOLVARN_ETAGS=emacs.TAGS"}, {}, {}, {}},
   };
   // The new files, from runs left alone; the old ones, one longer and one shorter. The kills
-  // fall anywhere in a run half as long again as a run at the median (under Wine, whose start
-  // varies the more on a busy machine, as the slowest): about a third come after the end.
+  // fall anywhere in a span that begins half as long again as a run at the median, so that
+  // about a third come after the end; on a busy machine, and under Wine above all, runs take
+  // longer than when they ran alone, so the span grows while ten runs in a row end before
+  // their kill, and shrinks while ten in a row are killed before their end.
   std::vector<Clock::duration> times;
   for (Output& output : outputs) {
     RunOptions options = WithArgs({"@LIST"});
@@ -127,13 +129,16 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
   const int runs = ToolIsWindows() ? 50 : 300;
   std::mt19937 random(20270102);
   std::sort(times.begin(), times.end());
-  const Clock::duration typical = ToolIsWindows() ? times.back() : times[times.size() / 2];
-  const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(typical).count();
-  std::uniform_int_distribution<int64_t> moment(0, span * 3 / 2);
+  const int64_t median =
+      std::chrono::duration_cast<std::chrono::microseconds>(times[times.size() / 2]).count();
   Reader reader(box, outputs);
   for (int signal : {SIGKILL, SIGTERM, SIGHUP}) {
-    int olds = 0, news = 0;
+    int olds = 0, news = 0, oldsInARow = 0, newsInARow = 0;
+    int64_t span = median * 3 / 2;
     for (int i = 0; i < runs; ++i) {
+      if (oldsInARow == 10) span = span * 3 / 2;
+      if (newsInARow == 10) span = span * 2 / 3;
+      if (oldsInARow == 10 || newsInARow == 10) oldsInARow = newsInARow = 0;
       const Output& output = outputs[i % 3];
       const std::string& old = i % 6 < 3 ? output.Longer : output.Shorter;
       SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(i) + ", " +
@@ -142,7 +147,8 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
       RunOptions options = WithArgs({"@LIST"});
       for (const std::string& setting : output.Environment) options.WithEnvironment(setting);
       Child child = Launch(box, options);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, span)(random)));
       ::kill(child.Pid, signal);
       const RunResult run = Finish(child);
       const std::string after = ReadFile(box, output.Name);
@@ -151,6 +157,8 @@ TEST(WholeOutputTest, KilledAtRandomMomentsTheOldFileOrTheNewOneWhole) {
           << " bytes, neither the old file (" << old.size() << ") nor the new one ("
           << output.New.size() << ")";
       (after == old ? olds : news)++;
+      (after == old ? oldsInARow : newsInARow)++;
+      (after == old ? newsInARow : oldsInARow) = 0;
       // A stop the tool sees leaves no file of its own; a kill it cannot see may leave the new
       // file beside the old one, unfinished, which the user may remove.
       std::vector<std::string> left = ListDir(box);
