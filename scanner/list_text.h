@@ -19,13 +19,14 @@ struct LineFormat {
   // One line with its line end into Out; returns its length. Context is the format's own.
   size_t (*Format)(char* out, const Declaration& decl, const SourceRecord& source,
                    const void* context);
-  // The most that one line may take, with files' names of up to Widest bytes.
-  size_t (*Room)(size_t widest);
+  // The most that one line of the list's entries may take.
+  size_t (*Room)(const DeclList& list);
   const void* Context = nullptr;
 };
 
-// Room for any line of any format: a file's name of the longest, a tag's name and class.
-inline constexpr size_t MaxLineRoom = MaxNameLength + 512;
+// Room for any line of any format: a file's name of the longest and the report's padding after
+// it, a tag's name and class.
+inline constexpr size_t MaxLineRoom = 2 * MaxNameLength + 512;
 
 struct ListText {
   // Blocks beyond this many are merged line by line: cutting the order among them would cost

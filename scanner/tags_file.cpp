@@ -15,12 +15,13 @@ constexpr std::string_view PseudoTags =
     "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
     "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
 
-// The longest tag line, with a file's name of up to Widest characters: a name and a class of
-// a source line each, the line number, the fields and the tabs between them.
-size_t TagRoom(size_t widest) {
-  return 133 + 1 + widest + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1;
+// The longest tag line of the list: its longest name and class and file name (in bytes), the
+// line number, the fields and the tabs between them.
+constexpr size_t TagRoomFor(size_t file, size_t text) {
+  return text + 1 + file + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 1;
 }
-static_assert(133 + 1 + MaxNameLength + 1 + 20 + 2 + 1 + 1 + 6 + 7 + 133 + 1 <= MaxLineRoom);
+size_t TagRoom(const DeclList& list) { return TagRoomFor(list.LongestFileName, list.LongestText); }
+static_assert(TagRoomFor(MaxNameLength, 2 * 133) <= MaxLineRoom);
 
 char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
