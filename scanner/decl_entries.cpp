@@ -1,5 +1,6 @@
 #include "scanner/decl_entries.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "scanner/capacity.h"
@@ -28,6 +29,7 @@ void KeepSourceRecord(RunState& run) {
   std::memcpy(memory, &record, sizeof record);
   const size_t width = NameWidth(display, run.List.Utf8Widths);
   if (width > run.List.WidestFileName) run.List.WidestFileName = width;
+  run.List.LongestFileName = std::max(run.List.LongestFileName, display.size());
 }
 
 }  // namespace
@@ -54,6 +56,7 @@ void KeepDeclaration(RunState& run, const Declaration& decl) {
         AddName(run.List, run.Heap, std::string_view(FarTextOf(decl), FarTextSize(decl)));
     if (copy == nullptr) StopOutOfMemory(run);
     KeepFarText(kept, copy);
+    run.List.LongestText = std::max(run.List.LongestText, FarTextSize(decl));
   }
   uint32_t slot = 0;
   unsigned char* memory = TakeSlot(run, slot);

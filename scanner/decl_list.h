@@ -106,6 +106,11 @@ struct DeclList {
   // width is its characters where names may be UTF-8 (not on Windows), else its bytes.
   size_t WidestFileName = 0;
   bool Utf8Widths = true;
+  // The room a line of an output may need: the longest name among the sources' records, in
+  // bytes (a character of UTF-8 takes more than one), and the longest name and class of an
+  // entry.
+  size_t LongestFileName = 0;
+  size_t LongestText = DeclName::Capacity;
   // How names are folded for the order: the report's code page 437, or the tags file's ASCII.
   const FoldTable* Fold = &FoldedCodes;
 };

@@ -45,7 +45,7 @@ void StartText(ListText& text, const DeclList& list, OrderCursor& order, const L
   text.Device = device;
   text.KeyCount = 0;
   for (uint32_t b = 0; b < list.BlockCount; ++b) text.KeyCount += list.Blocks[b].KeyCount;
-  text.LineRoom = format.Room(list.WidestFileName);
+  text.LineRoom = format.Room(list);
   text.Shared = share.Threads > 1 && list.BlockCount <= ListText::MaxSharedBlocks && !device &&
                 text.KeyCount > 4096 && share.Scratch != nullptr;
   if (text.Shared) {

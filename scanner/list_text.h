@@ -19,14 +19,15 @@ struct LineFormat {
   // One line with its line end into Out; returns its length. Context is the format's own.
   size_t (*Format)(char* out, const Declaration& decl, const SourceRecord& source,
                    const void* context);
-  // The most that one line may take, with files' names of up to Widest bytes.
-  size_t (*Room)(size_t widest);
+  // The most that one line of the list's entries may take.
+  size_t (*Room)(const DeclList& list);
   const void* Context = nullptr;
 };
 
-// Room for any line of any format: a file's name of the longest, a tag's name and scope of the
-// longest a reader keeps (4,096 bytes each), and what goes around them.
-inline constexpr size_t MaxLineRoom = MaxNameLength + 2 * 4096 + 512;
+// Room for any line of any format: a file's name of the longest and the report's padding after
+// it, a tag's name and scope of the longest a reader keeps (4,096 bytes each), and what goes
+// around them.
+inline constexpr size_t MaxLineRoom = 2 * MaxNameLength + 2 * 4096 + 512;
 
 struct ListText {
   // Blocks beyond this many are merged line by line: cutting the order among them would cost
@@ -41,7 +42,7 @@ struct ListText {
   bool Device = false;  // written a line at a time
   // The lines of the walk in order, as many at a time as fit: the text the writer takes in
   // one statement.
-  static constexpr size_t BatchRoom = size_t{16} << 10;
+  static constexpr size_t BatchRoom = size_t{32} << 10;
   static_assert(BatchRoom >= MaxLineRoom);
   char Batch[BatchRoom];
   size_t LineRoom = 0;  // the room a line may take in a round, by the widest file name

@@ -12,13 +12,15 @@
 
 namespace {
 
-// The room of the longest report line and its CR LF, with file names of up to Widest
-// characters: the name in 20, the file name in 12 or more, a line number of up to 20 digits,
-// the kind letter, two spaces between each.
-size_t LineRoomFor(size_t widest) {
-  return 20 + 2 + (widest > 12 ? widest : 12) + 2 + 20 + 2 + 1 + 2;
+// The room of the longest report line and its CR LF: the name in 20, the file name padded to
+// the file column (its bytes, and at most the column's width in spaces: a name of UTF-8 takes
+// more bytes than columns), a line number of up to 20 digits, the kind letter, two spaces
+// between each.
+size_t LineRoomFor(const DeclList& list) {
+  const size_t column = list.WidestFileName > 12 ? list.WidestFileName : 12;
+  return 20 + 2 + list.LongestFileName + column + 2 + 20 + 2 + 1 + 2;
 }
-static_assert(20 + 2 + MaxNameLength + 2 + 20 + 2 + 1 + 2 <= MaxLineRoom);
+static_assert(20 + 2 + 2 * MaxNameLength + 2 + 20 + 2 + 1 + 2 <= MaxLineRoom);
 
 // One report line into Out: the name padded to 20, the file name padded to the file column (as
 // wide as the run's widest file name, 12 at least, so that the line numbers and kinds of every

@@ -36,14 +36,14 @@ constexpr std::string_view PseudoTags =
     "!_TAG_PROGRAM_NAME\ttolvarn\t/Clipper, Harbour and Pascal declarations/\n"
     "!_TAG_PROGRAM_VERSION\t1.2\t//\n";
 
-// The longest tag line, with a file's name of up to Widest characters: the longest name and
-// scope a reader keeps, the line number, the fields and the tabs between them.
-constexpr size_t TagRoomFor(size_t widest) {
-  return TagText::MaxPart + 1 + widest + 1 + MaxDecimalDigits + 2 + 1 + 1 +
-         6 + MaxDecimalDigits + 1 + 9 + 16 + 1 + 6 + TagText::MaxPart + 1 + 6 + 1 + 64;
+// The longest tag line of the list: its longest name and scope and file name (in bytes), the
+// line number twice, the fields and the tabs between them.
+constexpr size_t TagRoomFor(size_t file, size_t text) {
+  return text + 1 + file + 1 + MaxDecimalDigits + 2 + 1 + 1 + 6 + MaxDecimalDigits + 1 + 9 + 16 +
+         1 + 6 + 1 + 6 + 1 + 16;
 }
-size_t TagRoom(size_t widest) { return TagRoomFor(widest); }
-static_assert(TagRoomFor(MaxNameLength) <= MaxLineRoom);
+size_t TagRoom(const DeclList& list) { return TagRoomFor(list.LongestFileName, list.LongestText); }
+static_assert(TagRoomFor(MaxNameLength, 2 * TagText::MaxPart) <= MaxLineRoom);
 
 char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());

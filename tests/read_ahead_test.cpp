@@ -138,6 +138,30 @@ TEST(ReadAheadTest, CompleteRunOfManySources) {
       WithArgs({}));
 }
 
+// Thousands of entries in sources whose names are Cyrillic, two bytes a character, in a folder
+// of such a name: the lines take more bytes than the file column has characters, and the
+// threads that write them in parts give the very bytes of one worker, report and tags alike.
+TEST(ReadAheadTest, ManyEntriesInSourcesOfNonAsciiNames) {
+  if (ToolIsWindows()) GTEST_SKIP() << "Windows names' widths are their bytes";
+  const auto setup = [](const Sandbox& box) {
+    const std::string folder = "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\xD1\x8B";  // Проекты
+    MakeDir(box, folder);
+    std::string list;
+    for (int f = 0; f < 4; ++f) {
+      std::string name = folder + "/";
+      for (int i = 0; i < 20; ++i) name += "\xD1\x84";  // ф
+      name += std::to_string(f) + ".prg";
+      std::string text;
+      for (int i = 0; i < 3000; ++i) text += "FUNCTION F" + std::to_string(f * 10000 + i) + "()\r\n";
+      WriteFile(box, name, text);
+      list += name + "\n";
+    }
+    WriteFile(box, "L.LST", list);
+  };
+  Compare(setup, WithArgs({"@L.LST"}).WithEnvironment("TOLVARN_REPORT=ALL.FUN"));
+  Compare(setup, WithArgs({"@L.LST"}).WithEnvironment("TOLVARN_TAGS=tags"));
+}
+
 // Sources named on the command line, lists among them (one on disk, one on the standard input,
 // read in turn), the standard input as a source of its own.
 TEST(ReadAheadTest, ArgumentsWithListsAmongThem) {

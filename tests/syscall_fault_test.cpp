@@ -2,6 +2,7 @@
 // each of its occurrences and with each error it can really return there, and with a keyboard
 // break at each read and write: the host layer has to meet every one of them with a known stop
 // or with the clean run's exact output.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -240,7 +241,12 @@ bool Judge(Running& done, const Scenario& scenario, const CleanRun& clean, const
 size_t RunFaults(const Strace& strace, const Scenario& scenario, const CleanRun& clean,
                  const std::vector<InjectionPoint>& points) {
   Sandbox traces;
-  size_t width = std::max(2u, std::thread::hardware_concurrency());
+  // As many at once as the processors this test may run on (taskset or a container's share
+  // leave fewer than the machine has): more would each take longer than their deadline.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
+  const size_t width = static_cast<size_t>(std::max(2, usable));
   std::deque<Running> running;
   size_t broken = 0;
   for (size_t i = 0; i < points.size() || !running.empty();) {
