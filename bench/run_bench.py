@@ -143,6 +143,9 @@ def parse_args():
     parser.add_argument("--env", metavar="NAME=VALUE", action="append", default=[],
                         help="set for tolvarn only (repeatable), e.g. TOLVARN_WORKERS=1")
     parser.add_argument("--tool", metavar="PATH", help="measure this binary instead of building one")
+    parser.add_argument("--harbour", metavar="DIR",
+                        help="also time the tags file of a checkout of Harbour's sources at DIR "
+                             "against the report of its .prg files")
     checks = parser.add_mutually_exclusive_group()
     checks.add_argument("--check-against", metavar="DIR",
                         help="compare tolvarn's output with the references in DIR")
@@ -198,6 +201,13 @@ def main():
             ", with %s=%s" % item for item in extra_env.items())), flush=True)
         for corpus in chosen:
             bench_corpus(corpus, tool, args, extra_env)
+        if args.harbour:
+            note("copying Harbour's sources from %s into %s" % (args.harbour, work))
+            directory = tags_bench.harbour_corpus(work, os.path.abspath(args.harbour))
+            print("\n".join(["", "#### Harbour's sources: the tags file of .prg, .ch and .c "
+                              "against the report of .prg, medians of %d runs" % args.runs, ""]
+                             + tags_bench.harbour_lines(tool, directory, args.runs, extra_env)),
+                  flush=True)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)

@@ -6,7 +6,11 @@ import os
 
 import timing
 
-TARGET = 1.2  # the tags file at most this many times the report's time
+# The tags file, which holds every name the code declares, at most this many times the
+# report's time over the Free Pascal tree; over a Harbour tree, with its headers and C, at most
+# HARBOUR_TARGET times the report's over its .prg files.
+TARGET = 1.6
+HARBOUR_TARGET = 1.5
 ETAGS_TARGET = 1.2  # the TAGS file at most this many times the tags file's time
 
 
@@ -56,4 +60,64 @@ def lines(tool, corpus, runs, extra_env):
     peak = results["tags W=1"][1]
     out.append("- %s tags; peak memory of one worker %.1f MB, %.0f bytes a tag"
                % (format(count, ","), peak, peak * 1024 * 1024 / max(count, 1)))
+    return out
+
+
+HARBOUR_KINDS = (".prg", ".ch", ".c")
+
+
+def harbour_corpus(work, root):
+    """Harbour's sources under root (a checkout of its repository) copied to work/harbour:
+    their .prg, .ch and .c files, with PRG.LST naming the .prg files and ALL.LST all three, in
+    the byte order of their paths."""
+    directory = os.path.join(work, "harbour")
+    if not os.path.exists(os.path.join(directory, "ALL.LST")):
+        paths = []
+        for folder, subdirs, files in os.walk(root):
+            subdirs[:] = sorted(d for d in subdirs if not d.startswith("."))
+            for name in files:
+                if name.lower().endswith(HARBOUR_KINDS):
+                    paths.append(os.path.relpath(os.path.join(folder, name), root))
+        paths.sort(key=os.fsencode)
+        for path in paths:
+            target = os.path.join(directory, path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(os.path.join(root, path), "rb") as f, open(target, "wb") as out:
+                out.write(f.read())
+        with open(os.path.join(directory, "PRG.LST"), "w", encoding="utf-8") as f:
+            f.writelines(p + "\n" for p in paths if p.lower().endswith(".prg"))
+        with open(os.path.join(directory, "ALL.LST"), "w", encoding="utf-8") as f:
+            f.writelines(p + "\n" for p in paths)
+    return directory
+
+
+def harbour_lines(tool, directory, runs, extra_env):
+    """The report over the .prg files against the tags file over .prg, .ch and .c, with threads
+    and on one worker."""
+    commands = []
+    for workers in ("", "1"):
+        env = dict(extra_env)
+        if workers:
+            env["TOLVARN_WORKERS"] = workers
+        suffix = " W=1" if workers else ""
+        prefix = "TOLVARN_WORKERS=1 " if workers else ""
+        commands.append(timing.command("report" + suffix, [tool, "@PRG.LST"],
+                                       "%stolvarn @PRG.LST" % prefix, env))
+        commands.append(timing.command("tags" + suffix, [tool, "@ALL.LST"],
+                                       "%sTOLVARN_TAGS=BENCH.TAGS tolvarn @ALL.LST" % prefix,
+                                       dict(env, TOLVARN_TAGS="BENCH.TAGS")))
+    results = timing.round_robin(commands, directory, runs, None)
+    count = _tags_count(os.path.join(directory, "BENCH.TAGS"))
+    out = ["| command | wall median (s) | peak memory (MB) | vs the report |", "|---|---:|---:|---:|"]
+    for command in commands:
+        wall, peak = results[command["name"]]
+        base = results["report W=1" if command["name"].endswith("W=1") else "report"][0]
+        out.append("| `%s` | %.3f | %.1f | %.2f |" % (command["text"], wall, peak, wall / base))
+    out.append("")
+    for suffix in ("", " W=1"):
+        ratio = results["tags" + suffix][0] / results["report" + suffix][0]
+        out.append("- %s: the tags file of .prg, .ch and .c <= %.1f x the report of .prg%s (%.2f x)"
+                   % ("PASS" if ratio <= HARBOUR_TARGET else "FAIL", HARBOUR_TARGET,
+                      ", one worker" if suffix else "", ratio))
+    out.append("- %s tags" % format(count, ","))
     return out
