@@ -147,7 +147,6 @@ void AnswerFor(Filter& filter, Host& host, std::string_view path) {
 
 FilterSettings SettingsOf(int argc, const char* const* argv) {
   FilterSettings settings;
-  settings.Terminator = "###terminator###";
   constexpr std::string_view Option = "--filter-terminator=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -164,9 +163,10 @@ int RunFilter(Host& host, const FilterSettings& settings) {
   filter->Out.Platform = &host;
   NameText path;
   while (NextPath(*filter, host, path)) {
+    // An empty line names no source and takes no answer: Global's plug-in begins with one.
+    if (path.View().empty()) continue;
     AnswerFor(*filter, host, path.View());
     Put(filter->Out, settings.Terminator.View());
-    Put(filter->Out, "\n");
     Flush(filter->Out);
     if (filter->Out.Failed) return 1;
   }

@@ -1,7 +1,7 @@
 // The parser that GNU Global runs for xBase and Pascal sources: Global's plug-in for a ctags
 // program starts it once for a whole run of gtags, hands it one path a line on its standard
 // input, and takes its answer for each: a line per definition (D) and per reference (R),
-// "D NAME LINE PATH IMAGE", and then a line of the terminator it named. Definitions are the
+// "D NAME LINE PATH IMAGE", and then the terminator it named. Definitions are the
 // tags of the tags file, names and lines alike; references are every other name.
 #pragma once
 
@@ -13,7 +13,8 @@
 #include "textutil/bounded_string.h"
 
 struct FilterSettings {
-  // What ends each answer: --filter-terminator=TEXT, and a line end.
+  // What ends each answer, exactly as --filter-terminator=TEXT gives it (Global's plug-in puts
+  // the line end in it); none without the option.
   BoundedString<255> Terminator;
 };
 
