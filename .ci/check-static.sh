@@ -12,6 +12,8 @@ root="$(mktemp -d)"
 trap 'rm -rf "$unpacked" "$root"' EXIT
 tar -xzf "$archive" -C "$unpacked"
 tool=$(ls "$unpacked"/*/tolvarn)
+parser=$(ls "$unpacked"/*/tolvarn-gtags)
+file -b "$parser" | grep -q 'static' || { echo "tolvarn-gtags is not a static executable" >&2; exit 1; }
 
 echo "== $archive: $(file -b "$tool")"
 file -b "$tool" | grep -q 'static' || { echo "not a static executable" >&2; exit 1; }

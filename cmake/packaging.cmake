@@ -1,10 +1,10 @@
-# Installation and packages: the executable and its manual page in the usual places, a Debian
-# package on Linux and a ZIP of the executable with the README and the documents in doc/ that
-# it links to on Windows.
+# Installation and packages: the executables (the tool and the parser it gives GNU Global) and
+# the manual page in the usual places, a Debian package on Linux and a ZIP of the executables
+# with the README and the documents in doc/ that it links to on Windows.
 include(GNUInstallDirs)
 
 if(WIN32)
-  install(TARGETS tolvarn RUNTIME DESTINATION .)
+  install(TARGETS tolvarn tolvarn-gtags RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/internals.md ${PROJECT_SOURCE_DIR}/doc/development.md
           DESTINATION doc)
@@ -12,7 +12,7 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME tolvarn-${PROJECT_VERSION}.0-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  install(TARGETS tolvarn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tolvarn tolvarn-gtags RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   find_program(GZIP gzip REQUIRED)
   # Compressed without a name or a time stamp, so that the same sources give the same bytes.
   foreach(doc tolvarn.1 changelog)

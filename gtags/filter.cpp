@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gtags/spellings.h"
 #include "lang/source_reader.h"
 #include "runtime/runtime.h"
 #include "runtime/text_file.h"
@@ -39,20 +40,23 @@ void Put(Output& out, std::string_view text) {
   }
 }
 
-// The answer for one source: its path as Global gave it, and where the lines go.
+// The answer for one source: its path as Global gave it, where the lines go, and how the tree
+// spells the names it declares.
 struct Answer {
   Output* Out;
   std::string_view Path;
+  const Spellings* Names;
 };
 
 // "D NAME LINE PATH IMAGE": the image is the line's head, which Global shows only where it
-// keeps no source to read the line from.
+// keeps no source to read the line from. A reference is named as the name's definitions are
+// spelled.
 void PutLine(Answer& answer, char role, const Found& found) {
   Output& out = *answer.Out;
   char number[MaxDecimalDigits];
   const char head[2] = {role, ' '};
   Put(out, std::string_view(head, 2));
-  Put(out, found.Name);
+  Put(out, role == 'R' ? SpellingOf(*answer.Names, found.Name) : found.Name);
   Put(out, " ");
   Put(out, std::string_view(number, PutDecimal(number, found.Line)));
   Put(out, " ");
@@ -73,6 +77,8 @@ struct Filter {
   Runtime Rt;
   TextFile Source;
   SourceReader Reader;
+  Spellings Names;
+  bool Learned = false;
   Output Out;
   char Input[65536];
   size_t InputStart = 0;
@@ -122,7 +128,7 @@ void AnswerFor(Filter& filter, Host& host, std::string_view path) {
   Runtime& rt = filter.Rt;
   OpenForReading(rt, filter.Source, path);
   if (TakeResult(rt) != 0) return;
-  Answer answer{&filter.Out, path};
+  Answer answer{&filter.Out, path, &filter.Names};
   ReaderSink sink;
   sink.Tag = OnTag;
   sink.Reference = OnReference;
@@ -165,6 +171,12 @@ int RunFilter(Host& host, const FilterSettings& settings) {
   while (NextPath(*filter, host, path)) {
     // An empty line names no source and takes no answer: Global's plug-in begins with one.
     if (path.View().empty()) continue;
+    // The tree's spellings are learned at its first source: Global runs the parser in the
+    // tree's top folder, and names the sources from there.
+    if (!filter->Learned) {
+      LearnSpellings(host, settings.Tree.View(), filter->Names);
+      filter->Learned = true;
+    }
     AnswerFor(*filter, host, path.View());
     Put(filter->Out, settings.Terminator.View());
     Flush(filter->Out);

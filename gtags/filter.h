@@ -16,6 +16,9 @@ struct FilterSettings {
   // What ends each answer, exactly as --filter-terminator=TEXT gives it (Global's plug-in puts
   // the line end in it); none without the option.
   BoundedString<255> Terminator;
+  // The tree whose declarations tell how names are spelled: the folder Global runs the parser
+  // in, its top.
+  NameText Tree = ".";
 };
 
 // Answers every path of the standard input until it ends, on the standard output, through

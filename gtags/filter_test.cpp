@@ -1,0 +1,96 @@
+// The parser for Global over small trees on disk: the answer for each path and its terminator,
+// sources it cannot read or that are no text, the spellings of references, and an output that
+// has gone.
+#include "gtags/filter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "runtime/testing/test_host.h"
+
+namespace {
+
+struct Tree {
+  std::string Dir;
+  Tree() {
+    char pattern[] = "/tmp/tolvarn-gtags-XXXXXX";
+    Dir = ::mkdtemp(pattern);
+  }
+  ~Tree() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
+  }
+};
+
+std::string Answers(const Tree& tree, const std::string& input) {
+  TestHost host;
+  host.InputPieces.push_back(input);
+  host.OutputIsDevice = false;
+  host.Processors = 3;
+  const char* argv[] = {"tolvarn-gtags", "--format=1", "--filter", "--filter-terminator=END\n"};
+  FilterSettings settings = SettingsOf(4, argv);
+  settings.Tree.CutFrom(tree.Dir);
+  EXPECT_EQ(RunFilter(host, settings), 0);
+  return host.Output;
+}
+
+TEST(FilterTest, AnAnswerAndItsTerminatorForEachPath) {
+  Tree tree;
+  tree.Write("a.pas", "unit A;\ninterface\nprocedure Go;\nimplementation\n"
+                      "procedure Go;\nbegin\n  { Go in a comment }\n  Stop('Go');\nend;\nend.\n");
+  tree.Write("b.prg", "FUNCTION Main()\r\n   RETURN Go()\r\n");
+  tree.Write("notes.txt", "FUNCTION NotASource\n");
+  tree.Write("bin.prg", std::string("FUNCTION Hidden\0\x01", 17));
+  const std::string d = tree.Dir + "/";
+  // An empty line is no path; a path's line may end in CR LF, the last one in nothing.
+  const std::string input = "\n" + d + "a.pas\r\n" + d + "notes.txt\n" + d + "gone.prg\n" + d +
+                            "bin.prg\n" + d + "b.prg";
+  EXPECT_EQ(Answers(tree, input),
+            "D A 1 " + d + "a.pas unit A\n"
+            "D Go 3 " + d + "a.pas procedure Go\n"
+            "D Go 5 " + d + "a.pas procedure Go\n"
+            "R Stop 8 " + d + "a.pas   Stop\n"
+            "END\nEND\nEND\nEND\n"
+            "D Main 1 " + d + "b.prg FUNCTION Main\n"
+            "R Go 2 " + d + "b.prg    RETURN Go\n"
+            "END\n");
+}
+
+// xBase and Pascal ignore letter case and Global does not: a reference goes to Global as the
+// tree spells its name's declarations, the spelling most of them have, and of equal counts the
+// least in byte order; a name the tree does not declare as it is written.
+TEST(FilterTest, ReferencesSpelledAsTheTreeDeclaresThem) {
+  Tree tree;
+  tree.Write("decl.pas", "procedure Create;\nprocedure Create(x: Integer);\nprocedure create(s: string);\n"
+                         "procedure foo;\nprocedure Foo;\n");
+  tree.Write("use.prg", "FUNCTION Main()\r\n   CREATE( FOO(), bar )\r\n");
+  const std::string d = tree.Dir + "/";
+  EXPECT_EQ(Answers(tree, d + "use.prg\n"),
+            "D Main 1 " + d + "use.prg FUNCTION Main\n"
+            "R Create 2 " + d + "use.prg    CREATE\n"
+            "R Foo 2 " + d + "use.prg    CREATE( FOO\n"
+            "R bar 2 " + d + "use.prg    CREATE( FOO(), bar\n"
+            "END\n");
+}
+
+// Global has gone: the answers cannot be written, and the parser ends with status 1.
+TEST(FilterTest, AnOutputThatCannotBeWrittenEndsTheRun) {
+  Tree tree;
+  tree.Write("a.prg", "FUNCTION A\r\n");
+  TestHost host;
+  host.InputPieces.push_back(tree.Dir + "/a.prg\n" + tree.Dir + "/a.prg\n");
+  host.OutputIsDevice = false;
+  host.Inject.Kind = CallKind::Write;
+  host.Inject.Nth = 1;
+  host.Inject.Failure = 32;
+  FilterSettings settings;
+  settings.Tree.CutFrom(tree.Dir);
+  EXPECT_EQ(RunFilter(host, settings), 1);
+  EXPECT_EQ(host.Output, "");
+}
+
+}  // namespace
