@@ -49,14 +49,16 @@ TEST(FilterTest, AnAnswerAndItsTerminatorForEachPath) {
   // An empty line is no path; a path's line may end in CR LF, the last one in nothing.
   const std::string input = "\n" + d + "a.pas\r\n" + d + "notes.txt\n" + d + "gone.prg\n" + d +
                             "bin.prg\n" + d + "b.prg";
+  // References first, as they are found; then the definitions, each with its whole line, which
+  // Global keeps (it reads a reference's line from the source).
   EXPECT_EQ(Answers(tree, input),
-            "D A 1 " + d + "a.pas unit A\n"
-            "D Go 3 " + d + "a.pas procedure Go\n"
-            "D Go 5 " + d + "a.pas procedure Go\n"
-            "R Stop 8 " + d + "a.pas   Stop\n"
+            "R Stop 8 " + d + "a.pas\n"
+            "D A 1 " + d + "a.pas unit A;\n"
+            "D Go 3 " + d + "a.pas procedure Go;\n"
+            "D Go 5 " + d + "a.pas procedure Go;\n"
             "END\nEND\nEND\nEND\n"
-            "D Main 1 " + d + "b.prg FUNCTION Main\n"
-            "R Go 2 " + d + "b.prg    RETURN Go\n"
+            "R Go 2 " + d + "b.prg\n"
+            "D Main 1 " + d + "b.prg FUNCTION Main()\n"
             "END\n");
 }
 
@@ -70,10 +72,27 @@ TEST(FilterTest, ReferencesSpelledAsTheTreeDeclaresThem) {
   tree.Write("use.prg", "FUNCTION Main()\r\n   CREATE( FOO(), bar )\r\n");
   const std::string d = tree.Dir + "/";
   EXPECT_EQ(Answers(tree, d + "use.prg\n"),
-            "D Main 1 " + d + "use.prg FUNCTION Main\n"
-            "R Create 2 " + d + "use.prg    CREATE\n"
-            "R Foo 2 " + d + "use.prg    CREATE( FOO\n"
-            "R bar 2 " + d + "use.prg    CREATE( FOO(), bar\n"
+            "R Create 2 " + d + "use.prg\n"
+            "R Foo 2 " + d + "use.prg\n"
+            "R bar 2 " + d + "use.prg\n"
+            "D Main 1 " + d + "use.prg FUNCTION Main()\n"
+            "END\n");
+}
+
+// A definition's line as long as a file's block or longer: its first 4,096 bytes, wherever
+// the blocks end; two definitions on one line share it.
+TEST(FilterTest, TheLinesOfDefinitionsAcrossBlocks) {
+  Tree tree;
+  const std::string padding(300000, ' ');
+  const std::string longLine = "var A, B: Integer;" + padding + "{ the end }";
+  tree.Write("long.pas", "const X = 1;\n" + longLine + "\nprocedure Last;\n");
+  const std::string d = tree.Dir + "/";
+  EXPECT_EQ(Answers(tree, d + "long.pas\n"),
+            "R Integer 2 " + d + "long.pas\n"
+            "D X 1 " + d + "long.pas const X = 1;\n"
+            "D A 2 " + d + "long.pas " + longLine.substr(0, 4096) + "\n"
+            "D B 2 " + d + "long.pas " + longLine.substr(0, 4096) + "\n"
+            "D Last 3 " + d + "long.pas procedure Last;\n"
             "END\n");
 }
 
