@@ -10,13 +10,13 @@ uint32_t HashOf(std::string_view name) {
   return hash;
 }
 
-// The slot where Name is, or the free one where it would go.
-size_t Probe(const NameTable& table, std::string_view name) {
+// The slot where Name (of the given hash) is, or the free one where it would go.
+size_t Probe(const NameTable& table, std::string_view name, uint32_t hash) {
   const size_t mask = table.Slots.size() - 1;
-  for (size_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const NameTable::Slot& slot = table.Slots[at];
     if (slot.Length == 0) return at;
-    if (slot.Length == name.size() &&
+    if (slot.Hash == hash && slot.Length == name.size() &&
         std::memcmp(table.Text.data() + slot.Offset, name.data(), name.size()) == 0)
       return at;
   }
@@ -25,19 +25,26 @@ size_t Probe(const NameTable& table, std::string_view name) {
 void Grow(NameTable& table) {
   std::vector<NameTable::Slot> old;
   old.swap(table.Slots);
-  table.Slots.assign(old.empty() ? 1024 : old.size() * 2, NameTable::Slot{});
-  for (const NameTable::Slot& slot : old)
-    if (slot.Length != 0) table.Slots[Probe(table, NameOf(table, slot))] = slot;
+  table.Slots.assign(old.empty() ? 4096 : old.size() * 2, NameTable::Slot{});
+  const size_t mask = table.Slots.size() - 1;
+  for (const NameTable::Slot& slot : old) {
+    if (slot.Length == 0) continue;
+    size_t at = slot.Hash & mask;
+    while (table.Slots[at].Length != 0) at = (at + 1) & mask;
+    table.Slots[at] = slot;
+  }
 }
 
 }  // namespace
 
 NameTable::Slot& SlotOf(NameTable& table, std::string_view name) {
   if ((table.Used + 1) * 2 > table.Slots.size()) Grow(table);
-  NameTable::Slot& slot = table.Slots[Probe(table, name)];
+  const uint32_t hash = HashOf(name);
+  NameTable::Slot& slot = table.Slots[Probe(table, name, hash)];
   if (slot.Length == 0) {
     slot.Offset = static_cast<uint32_t>(table.Text.size());
     slot.Length = static_cast<uint32_t>(name.size());
+    slot.Hash = hash;
     table.Text.insert(table.Text.end(), name.begin(), name.end());
     ++table.Used;
   }
@@ -46,6 +53,6 @@ NameTable::Slot& SlotOf(NameTable& table, std::string_view name) {
 
 const NameTable::Slot* FindName(const NameTable& table, std::string_view name) {
   if (table.Slots.empty()) return nullptr;
-  const NameTable::Slot& slot = table.Slots[Probe(table, name)];
+  const NameTable::Slot& slot = table.Slots[Probe(table, name, HashOf(name))];
   return slot.Length == 0 ? nullptr : &slot;
 }

@@ -13,6 +13,7 @@ struct NameTable {
     uint32_t Length = 0;
     uint32_t Count = 0;
     uint32_t Value = 0;  // the user's own: what the name stands for
+    uint32_t Hash = 0;
   };
   std::vector<Slot> Slots;  // a power of two, at most half of them used
   std::vector<char> Text;
