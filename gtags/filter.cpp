@@ -60,6 +60,7 @@ struct Filter {
   Spellings Names;
   bool Learned = false;
   std::string_view Path;  // the source being answered, as Global named it
+  bool Respell = false;   // its language ignores letter case
   std::vector<Definition> Definitions;
   std::vector<char> DefinitionNames;
   Output Out;
@@ -76,13 +77,13 @@ void PutNumber(Output& out, uint64_t number) {
   Put(out, std::string_view(digits, PutDecimal(digits, number)));
 }
 
-// "R NAME LINE PATH", the name as the tree spells its definitions: Global files a reference
-// by its name and line, and reads the line from the source when it shows it.
+// "R NAME LINE PATH", in xBase and Pascal the name as the tree spells its definitions: Global
+// files a reference by its name and line, and reads the line from the source when it shows it.
 void OnReference(void* context, const Found& reference) {
   Filter& filter = *static_cast<Filter*>(context);
   Output& out = filter.Out;
   Put(out, "R ");
-  Put(out, SpellingOf(filter.Names, reference.Name));
+  Put(out, filter.Respell ? SpellingOf(filter.Names, reference.Name) : reference.Name);
   Put(out, " ");
   PutNumber(out, reference.Line);
   Put(out, " ");
@@ -211,6 +212,7 @@ void AnswerFor(Filter& filter, Host& host, std::string_view path) {
   OpenForReading(rt, filter.Source, path);
   if (TakeResult(rt) != 0) return;
   filter.Path = path;
+  filter.Respell = language != Language::C;  // C tells letter case apart
   filter.Definitions.clear();
   filter.DefinitionNames.clear();
   ReaderSink sink;

@@ -69,13 +69,21 @@ TEST(FilterTest, ReferencesSpelledAsTheTreeDeclaresThem) {
   Tree tree;
   tree.Write("decl.pas", "procedure Create;\nprocedure Create(x: Integer);\nprocedure create(s: string);\n"
                          "procedure foo;\nprocedure Foo;\n");
-  tree.Write("use.prg", "FUNCTION Main()\r\n   CREATE( FOO(), bar )\r\n");
+  tree.Write("use.prg", "FUNCTION Main()\r\n   CREATE( FOO(), bar, AllTrim( x ) )\r\n");
+  // C tells letter case apart: its own references stay as they are written.
+  tree.Write("trim.c", "HB_FUNC( ALLTRIM )\n{\n   create();\n}\n");
   const std::string d = tree.Dir + "/";
-  EXPECT_EQ(Answers(tree, d + "use.prg\n"),
+  EXPECT_EQ(Answers(tree, d + "use.prg\n" + d + "trim.c\n"),
             "R Create 2 " + d + "use.prg\n"
             "R Foo 2 " + d + "use.prg\n"
             "R bar 2 " + d + "use.prg\n"
+            "R ALLTRIM 2 " + d + "use.prg\n"
+            "R x 2 " + d + "use.prg\n"
             "D Main 1 " + d + "use.prg FUNCTION Main()\n"
+            "END\n"
+            "R HB_FUNC 1 " + d + "trim.c\n"
+            "R create 3 " + d + "trim.c\n"
+            "D ALLTRIM 1 " + d + "trim.c HB_FUNC( ALLTRIM )\n"
             "END\n");
 }
 
