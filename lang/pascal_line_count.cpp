@@ -26,9 +26,11 @@ void CountLinesTo(LineTrack& track, size_t position) {
   if (at >= position) return;
   const char* const block = track.Block;
 #if defined(__SSE2__)
-  // A CR counts a line end, an LF one unless a CR stands before it.
+  // A CR counts a line end, an LF one unless a CR stands before it. A count that stops short
+  // of 64 bytes still reads them all where the block holds them, and drops the bits past its
+  // end: a name handed on is counted to without a step for each byte before it.
   uint64_t afterCR = track.AfterCR ? 1 : 0;
-  while (position - at >= 64) {
+  while (at < position && track.Size - at >= 64) {
     uint64_t cr = 0, lf = 0;
     for (int part = 0; part < 64; part += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at + part));
@@ -39,13 +41,20 @@ void CountLinesTo(LineTrack& track, size_t position) {
                 _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))))
             << part;
     }
+    size_t step = 64;
+    if (position - at < 64) {
+      step = position - at;
+      const uint64_t keep = (uint64_t{1} << step) - 1;
+      cr &= keep;
+      lf &= keep;
+    }
     const uint64_t ends = cr | lf;
     if (ends != 0) {
       track.Ends += Ones(cr) + Ones(lf & ~((cr << 1) | afterCR));
       track.LineStart = track.BlockOffset + at + static_cast<size_t>(64 - std::countl_zero(ends));
     }
-    afterCR = cr >> 63;
-    at += 64;
+    afterCR = (cr >> (step - 1)) & 1;
+    at += step;
   }
   track.AfterCR = afterCR != 0;
 #endif
