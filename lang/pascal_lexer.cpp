@@ -367,6 +367,13 @@ constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
 }
 constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', 'i', 'o', 'p', 't'});
 
+// The masks of the 64 bytes from Base, kept while the lexer goes through them: the quick scan
+// is entered again after each token it leaves to the lexer, most often within the same bytes.
+struct MaskWindow {
+  const char* Base = nullptr;
+  ByteMasks Masks;
+};
+
 // Goes over code whose names the parser does not need, 64 bytes at a time, from one byte that
 // matters to the next: a word its filter may want, a comment's or string's opening, and for an
 // expression ";", parentheses and brackets. Returns where the byte-by-byte lexer goes on: at a
@@ -375,20 +382,36 @@ constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', '
 // how far it went: the lexer reads again from where it returns, and not with the scan before
 // it has passed that.
 const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end,
-                      const char*& scanned) {
+                      const char*& scanned, MaskWindow& window) {
   PascalLexer& lexer = reader.Lexer;
   const char* const entry = p;
   const bool entryFirst = lexer.LineFirst;
+  // P within the window: its bytes before P are passed already.
+  const char* base = window.Base;
+  if (base == nullptr || p < base || p >= base + 64) {
+    if (end - p <= 64) {
+      scanned = p;
+      return p;
+    }
+    base = p;
+    window.Base = p;
+    window.Masks = MasksOf(p, true);
+  }
+  uint64_t from = ~uint64_t{0} << (p - base);
+  // The byte before P begins no name's bytes here: the lexer stopped at a token's start.
   uint64_t carryName = 0;  // a chunk's last byte, for the next chunk's first
-  while (end - p > 64) {
+  uint64_t entryBit = from & ~(from << 1);
+  for (;;) {
     const TokenFilter filter = reader.Parser.Filter;
     if (filter == TokenFilter::All) break;
-    const ByteMasks masks = MasksOf(p, filter != TokenFilter::Statements);
-    const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName);
-    const uint64_t events = starts | masks.Opens |
+    const ByteMasks& masks = window.Masks;
+    const uint64_t before = ((masks.Name << 1) | carryName) & ~entryBit;
+    const uint64_t starts = masks.Letter & ~before;
+    const uint64_t events = from & (starts | masks.Opens |
                             (filter == TokenFilter::Expression ? masks.Ends
                              : filter == TokenFilter::Type     ? masks.Ends | masks.TypeEnds
-                                                               : 0);
+                                                               : 0));
+    p = base;
     for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
       const int at = std::countr_zero(rest);
       const uint64_t bit = uint64_t{1} << at;
@@ -433,8 +456,14 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         return p + at + 1;
       }
     }
-    carryName = masks.Name >> 63;
-    p += 64;
+    carryName = window.Masks.Name >> 63;
+    p = base + 64;
+    from = ~uint64_t{0};
+    entryBit = 0;
+    if (end - p <= 64) break;
+    base = p;
+    window.Base = p;
+    window.Masks = MasksOf(p, true);
   }
   scanned = p;
   p = TokenStart(entry, p);
@@ -450,9 +479,10 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
   const char* const end = data + size;
   const char* p = Resume(reader, data, end);
   const char* scanned = p;  // the quick scan has gone this far: the lexer reads up to it
+  MaskWindow window;
   while (p < end) {
     if (reader.Parser.Filter != TokenFilter::All && end - p > 64 && p >= scanned) {
-      const char* const next = QuickScan(reader, data, p, end, scanned);
+      const char* const next = QuickScan(reader, data, p, end, scanned, window);
       if (next != p) {
         p = next;
         continue;
