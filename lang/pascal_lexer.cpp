@@ -7,6 +7,7 @@
 #include "lang/pascal_masks.h"
 #include "lang/pascal_parser.h"
 #include "lang/pascal_reader.h"
+#include "lang/pascal_runs.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ const char* SkipParen(PascalLexer& lexer, const char* p, const char* end) {
 
 // To the line's end, which is left for the code to see.
 const char* SkipLine(PascalLexer& lexer, const char* p, const char* end) {
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+  p = LineEndFrom(p, end);
   lexer.At = p == end ? State::Line : State::Code;
   return p;
 }
@@ -202,7 +203,7 @@ const char* SkipLine(PascalLexer& lexer, const char* p, const char* end) {
 // A string ends at its closing quote, or at its line's end at the latest.
 const char* SkipQuoted(PascalLexer& lexer, const char* p, const char* end) {
   for (;;) {
-    while (p < end && *p != '\'' && *p != '\n' && *p != '\r') ++p;
+    p = QuoteOrLineEnd(p, end);
     if (p == end) {
       lexer.At = State::Quoted;
       return end;
@@ -278,8 +279,7 @@ const char* Resume(PascalReader& reader, const char* data, const char* end) {
       Punct(reader, '.', 0, 0);
       return p;
     case State::Name: {
-      const char* q = p;
-      while (q < end && GoesOn(*q, InName)) ++q;
+      const char* const q = NameEnd(p, end);
       KeepName(lexer, p, q);
       if (q == end) return end;
       lexer.At = State::Code;
@@ -492,16 +492,15 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
     switch (ClassOf(c)) {
       case Blank:
       case Other:
-      case LineEnd:
+      case LineEnd: {
         // Indentation and line ends in a run of their own, not a turn of the loop each.
-        do {
-          if (ClassOf(*p) == LineEnd) lexer.LineFirst = true;
-          ++p;
-        } while (p < end && (ClassOf(*p) <= LineEnd || ClassOf(*p) == Other));
+        bool lineEnd = false;
+        p = SkipBlanks(p, end, lineEnd);
+        if (lineEnd) lexer.LineFirst = true;
         break;
+      }
       case Letter: {
-        const char* q = p + 1;
-        while (q < end && GoesOn(*q, InName)) ++q;
+        const char* const q = NameEnd(p + 1, end);
         if (q == end) {
           lexer.At = State::Name;
           lexer.Escaped = false;
@@ -553,8 +552,7 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
           return;
         }
         if (ClassOf(p[1]) == Letter) {
-          const char* q = p + 2;
-          while (q < end && GoesOn(*q, InName)) ++q;
+          const char* const q = NameEnd(p + 2, end);
           if (q == end) {
             lexer.At = State::Name;
             lexer.Escaped = true;
