@@ -375,17 +375,20 @@ struct MaskWindow {
 };
 
 // Goes over code whose names the parser does not need, 64 bytes at a time, from one byte that
-// matters to the next: a word its filter may want, a comment's or string's opening, and for an
-// expression ";", parentheses and brackets. Returns where the byte-by-byte lexer goes on: at a
-// comment or string, a name that may run past the 64 bytes, the block's last bytes, or once
-// the parser wants every token; P itself when the lexer must take the token there. Scanned is
-// how far it went: the lexer reads again from where it returns, and not with the scan before
-// it has passed that.
+// matters to the next: a word its filter may want, and for an expression ";", parentheses and
+// brackets. Comments and strings it goes over itself, and a name that runs past the 64 bytes
+// it reads to its end; the next 64 bytes then begin after it. Returns where the byte-by-byte
+// lexer goes on: in the block's last bytes, once the parser wants every token, or at the
+// block's end inside a comment, string or name; P itself when the lexer must take the token
+// there. Scanned is how far it went: the lexer reads again from where it returns, and not with
+// the scan before it has passed that.
 const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end,
                       const char*& scanned, MaskWindow& window) {
   PascalLexer& lexer = reader.Lexer;
-  const char* const entry = p;
-  const bool entryFirst = lexer.LineFirst;
+  // Where the scan began, or where the last comment or string ended: no comment lies between
+  // it and the scan, so the blanks before a token tell whether it is first on its line.
+  const char* entry = p;
+  bool entryFirst = lexer.LineFirst;
   // P within the window: its bytes before P are passed already.
   const char* base = window.Base;
   if (base == nullptr || p < base || p >= base + 64) {
@@ -401,6 +404,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
   // The byte before P begins no name's bytes here: the lexer stopped at a token's start.
   uint64_t carryName = 0;  // a chunk's last byte, for the next chunk's first
   uint64_t entryBit = from & ~(from << 1);
+  const char* next = nullptr;  // where a comment, string or long name ended: the next bytes
   for (;;) {
     const TokenFilter filter = reader.Parser.Filter;
     if (filter == TokenFilter::All) break;
@@ -412,23 +416,44 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
                              : filter == TokenFilter::Type     ? masks.Ends | masks.TypeEnds
                                                                : 0));
     p = base;
+    next = nullptr;
     for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
       const int at = std::countr_zero(rest);
       const uint64_t bit = uint64_t{1} << at;
+      const char c = p[at];
       if ((masks.Opens & bit) != 0) {
         lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
-        return p + at;
+        const char* const open = p + at;
+        if (c == '{') {
+          next = SkipBrace(lexer, open + 1, end);
+        } else if (c == '\'') {
+          Literal(reader, static_cast<size_t>(open + 1 - data));
+          next = SkipQuoted(lexer, open + 1, end);
+        } else if (c == '(') {
+          next = SkipParen(lexer, open + 2, end);
+        } else {
+          next = SkipLine(lexer, open + 2, end);
+        }
+        if (lexer.At != State::Code) return next;  // the block ends inside it
+        entry = next;
+        entryFirst = lexer.LineFirst;
+        break;
       }
-      const char c = p[at];
       if ((starts & bit) != 0) {
         if (filter == TokenFilter::Statements && (StatementLetters & (1u << (c & 31))) == 0)
           continue;
-        const int size = std::countr_zero(~masks.Name >> at);
+        int size = std::countr_zero(~masks.Name >> at);
+        const char* wordEnd = p + at + size;
         if (at + size >= 64) {  // the name may go on past these bytes
-          const char* const start = TokenStart(entry, p + at);
-          lexer.LineFirst = FirstOnLine(entry, entryFirst, start);
-          scanned = p + at;
-          return start;
+          wordEnd = NameEnd(p + 64, end);
+          if (wordEnd == end) {  // and past the block's: the lexer keeps its bytes
+            const char* const start = TokenStart(entry, p + at);
+            lexer.LineFirst = FirstOnLine(entry, entryFirst, start);
+            scanned = p + at;
+            return start;
+          }
+          next = wordEnd;
+          size = static_cast<int>(wordEnd - (p + at));
         }
         const size_t length = static_cast<size_t>(size);
         if (filter == TokenFilter::Statements ? !MayBeBodyWord(length, c, true)
@@ -438,7 +463,6 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         if (p + at > entry && IsPrefix(p[at - 1])) continue;
         const bool first = FirstOnLine(entry, entryFirst, p + at);
         lexer.LineFirst = first;
-        const char* const wordEnd = p + at + size;
         Name(reader, p + at, length, static_cast<size_t>(wordEnd - data), false);
         if (reader.Parser.Filter != filter) {
           lexer.LineFirst = false;
@@ -456,11 +480,22 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         return p + at + 1;
       }
     }
-    carryName = window.Masks.Name >> 63;
-    p = base + 64;
-    from = ~uint64_t{0};
     entryBit = 0;
-    if (end - p <= 64) break;
+    from = ~uint64_t{0};
+    if (next != nullptr) {
+      // A token's end: the next bytes begin there, with no name running into them.
+      carryName = 0;
+      p = next;
+      if (end - p <= 64 || reader.Parser.Filter == TokenFilter::All) {
+        scanned = p;
+        lexer.LineFirst = FirstOnLine(entry, entryFirst, p);
+        return p;
+      }
+    } else {
+      carryName = window.Masks.Name >> 63;
+      p = base + 64;
+      if (end - p <= 64) break;
+    }
     base = p;
     window.Base = p;
     window.Masks = MasksOf(p, true);
