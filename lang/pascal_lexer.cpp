@@ -523,17 +523,20 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
         continue;
       }
     }
+    if (pascal_runs::IsBlankByte(*p)) {
+      // The blanks before a token, indentation and line ends, in a run of their own: every
+      // turn of the loop takes a token, and most tokens follow a blank.
+      bool lineEnd = false;
+      p = SkipBlanks(p, end, lineEnd);
+      lexer.LineFirst |= lineEnd;
+      if (p == end) break;
+    }
     const char c = *p;
     switch (ClassOf(c)) {
       case Blank:
       case Other:
-      case LineEnd: {
-        // Indentation and line ends in a run of their own, not a turn of the loop each.
-        bool lineEnd = false;
-        p = SkipBlanks(p, end, lineEnd);
-        if (lineEnd) lexer.LineFirst = true;
-        break;
-      }
+      case LineEnd:
+        break;  // none: the run above took them
       case Letter: {
         const char* const q = NameEnd(p + 1, end);
         if (q == end) {

@@ -41,7 +41,7 @@ inline const char* SkipBlanks(const char* p, const char* end, bool& lineEnd) {
                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     if (tokens != 0) {
       const int at = std::countr_zero(tokens);
-      if ((ends & ((1u << at) - 1)) != 0) lineEnd = true;
+      lineEnd |= (ends & ((1u << at) - 1)) != 0;
       return p + at;
     }
     if (ends != 0) lineEnd = true;
