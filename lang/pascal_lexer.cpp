@@ -515,8 +515,14 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
   const char* p = Resume(reader, data, end);
   const char* scanned = p;  // the quick scan has gone this far: the lexer reads up to it
   MaskWindow window;
+  // Turns of the loop since the parser last wanted every token: a short expression is over
+  // before the quick scan's masks would pay for themselves.
+  constexpr int TurnsBeforeScan = 2;
+  int filtered = 0;
   while (p < end) {
-    if (reader.Parser.Filter != TokenFilter::All && end - p > 64 && p >= scanned) {
+    if (reader.Parser.Filter == TokenFilter::All) {
+      filtered = 0;
+    } else if (++filtered > TurnsBeforeScan && end - p > 64 && p >= scanned) {
       const char* const next = QuickScan(reader, data, p, end, scanned, window);
       if (next != p) {
         p = next;
