@@ -398,7 +398,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
     }
     base = p;
     window.Base = p;
-    window.Masks = MasksOf(p, true);
+    window.Masks = MasksOf(p);
   }
   uint64_t from = ~uint64_t{0} << (p - base);
   // The byte before P begins no name's bytes here: the lexer stopped at a token's start.
@@ -498,7 +498,7 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
     }
     base = p;
     window.Base = p;
-    window.Masks = MasksOf(p, true);
+    window.Masks = MasksOf(p);
   }
   scanned = p;
   p = TokenStart(entry, p);
