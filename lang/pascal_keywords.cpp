@@ -1,7 +1,10 @@
 #include "lang/pascal_keywords.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -82,44 +85,90 @@ constexpr Entry Entries[] = {
 };
 
 constexpr size_t Longest = 14;
-constexpr size_t Slots = 512;
+constexpr size_t Slots = 2048;
 
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// A word is told by two loads of its bytes that overlap where it is short of twice their size:
+// its first and last 8 bytes, 4 or 2, with ASCII letters folded by their 0x20 bit (no other byte
+// folds onto a lowercase letter), so that one comparison of each tells a keyword in any case.
+// As a load of N bytes into a word that was zero, so that the table made at compile time
+// matches the loads at run time on either byte order.
+constexpr uint64_t LoadBytes(const char* p, size_t n) {
+  if (!std::is_constant_evaluated()) {
+    uint64_t value = 0;
+    std::memcpy(&value, p, n);
+    return value;
+  }
+  uint64_t value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+    value |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << shift;
+  }
+  return value;
+}
 
-// Mixes a word's length and its first, second and last letters, folded: the words differ
-// enough in these for a table of 512 slots to hold them with short runs.
-constexpr uint32_t HashOf(const char* text, size_t size) {
-  const uint32_t a = static_cast<unsigned char>(Lower(text[0]));
-  const uint32_t b = static_cast<unsigned char>(Lower(text[size > 1 ? 1 : 0]));
-  const uint32_t z = static_cast<unsigned char>(Lower(text[size - 1]));
-  return (a * 131u + b * 31u + z * 7u + static_cast<uint32_t>(size) * 977u) % Slots;
+struct Folded {
+  uint64_t First = 0;
+  uint64_t Last = 0;
+};
+
+template <size_t Width>
+constexpr Folded FoldedAs(const char* text, size_t size) {
+  const uint64_t fold = LoadBytes("        ", Width);  // 0x20 in each byte
+  return {LoadBytes(text, Width) | fold, LoadBytes(text + size - Width, Width) | fold};
+}
+
+constexpr Folded FoldedOf(const char* text, size_t size) {
+  if (size >= 8) return FoldedAs<8>(text, size);
+  if (size >= 4) return FoldedAs<4>(text, size);
+  return FoldedAs<2>(text, size);
+}
+
+constexpr uint32_t SlotOf(const Folded& word, size_t size, uint64_t multiplier) {
+  const uint64_t mixed = (word.First ^ (word.Last << 7) ^ (word.Last >> 13) ^ size) * multiplier;
+  return static_cast<uint32_t>(mixed >> 53);  // 2048 slots
 }
 
 struct Table {
   std::array<uint8_t, Slots> Slot{};  // an index into Entries plus one, or 0 for none
-  std::array<uint16_t, static_cast<size_t>(Key::Count)> Roles{};
+  std::array<Folded, std::size(Entries)> Words{};
+  uint64_t Multiplier = 0;
 };
 
+// The first multiplier that gives every word a slot of its own: a lookup is one comparison.
 constexpr Table MakeTable() {
   Table table;
-  for (size_t i = 0; i < std::size(Entries); ++i) {
-    uint32_t h = HashOf(Entries[i].Text.data(), Entries[i].Text.size());
-    while (table.Slot[h] != 0) h = (h + 1) % Slots;
-    table.Slot[h] = static_cast<uint8_t>(i + 1);
-    table.Roles[static_cast<size_t>(Entries[i].Word)] = Entries[i].Roles;
+  for (size_t i = 0; i < std::size(Entries); ++i)
+    table.Words[i] = FoldedOf(Entries[i].Text.data(), Entries[i].Text.size());
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    seed += 0x9E3779B97F4A7C15ull;
+    uint64_t multiplier = seed;
+    multiplier = (multiplier ^ (multiplier >> 30)) * 0xBF58476D1CE4E5B9ull;
+    multiplier = (multiplier ^ (multiplier >> 27)) * 0x94D049BB133111EBull;
+    multiplier = (multiplier ^ (multiplier >> 31)) | 1;
+    table.Slot = {};
+    bool clash = false;
+    for (size_t i = 0; i < std::size(Entries) && !clash; ++i) {
+      const uint32_t slot = SlotOf(table.Words[i], Entries[i].Text.size(), multiplier);
+      if (table.Slot[slot] != 0) clash = true;
+      table.Slot[slot] = static_cast<uint8_t>(i + 1);
+    }
+    if (!clash) {
+      table.Multiplier = multiplier;
+      return table;
+    }
   }
   return table;
 }
 constexpr Table Words = MakeTable();
+static_assert(Words.Multiplier != 0, "no multiplier gives each keyword a slot of its own");
 
-// For each length below 16, the first letters (folded, a bit each) of the words the fast scan
-// must see anywhere, and of those it must see where they begin a line.
-struct BodyLeads {
-  std::array<uint32_t, 16> Anywhere{};
-  std::array<uint32_t, 16> LineFirst{};
-  std::array<uint32_t, 16> Reserved{};
-  std::array<uint32_t, 16> Any{};
-};
+constexpr std::array<uint16_t, static_cast<size_t>(Key::Count)> MakeRoles() {
+  std::array<uint16_t, static_cast<size_t>(Key::Count)> roles{};
+  for (const Entry& entry : Entries) roles[static_cast<size_t>(entry.Word)] = entry.Roles;
+  return roles;
+}
+
 constexpr BodyLeads MakeLeads() {
   BodyLeads leads;
   for (const Entry& entry : Entries) {
@@ -131,35 +180,21 @@ constexpr BodyLeads MakeLeads() {
   }
   return leads;
 }
-constexpr BodyLeads Leads = MakeLeads();
 
 }  // namespace
 
+constinit const std::array<uint16_t, static_cast<size_t>(Key::Count)> KeyRoles = MakeRoles();
+constinit const BodyLeads KeyLeads = MakeLeads();
+
 Key KeywordOf(const char* text, size_t size) {
   if (size < 2 || size > Longest) return Key::None;
-  if ((Leads.Any[size] & (1u << (text[0] & 31))) == 0) return Key::None;
-  uint32_t h = HashOf(text, size);
-  for (;;) {
-    const uint8_t slot = Words.Slot[h];
-    if (slot == 0) return Key::None;
-    const Entry& entry = Entries[slot - 1];
-    if (entry.Text.size() == size) {
-      size_t i = 0;
-      while (i < size && Lower(text[i]) == entry.Text[i]) ++i;
-      if (i == size) return entry.Word;
-    }
-    h = (h + 1) % Slots;
-  }
-}
-
-uint16_t RolesOf(Key word) { return Words.Roles[static_cast<size_t>(word)]; }
-
-bool MayBeBodyWord(size_t size, char first, bool lineFirst) {
-  if (size >= 16) return false;
-  const uint32_t bit = 1u << (first & 31);
-  return ((lineFirst ? Leads.LineFirst[size] : Leads.Anywhere[size]) & bit) != 0;
-}
-
-bool MayBeReserved(size_t size, char first) {
-  return size < 16 && (Leads.Reserved[size] & (1u << (first & 31))) != 0;
+  if ((KeyLeads.Any[size] & (1u << (text[0] & 31))) == 0) return Key::None;
+  const Folded word = FoldedOf(text, size);
+  const uint8_t slot = Words.Slot[SlotOf(word, size, Words.Multiplier)];
+  if (slot == 0) return Key::None;
+  const Entry& entry = Entries[slot - 1];
+  const Folded& known = Words.Words[slot - 1];
+  if (entry.Text.size() != size || known.First != word.First || known.Last != word.Last)
+    return Key::None;
+  return entry.Word;
 }

@@ -4,6 +4,7 @@
 // letters in any letter case.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,13 +47,32 @@ enum : uint16_t {
 
 // The word Text (Size bytes) is, in any letter case; None for any other.
 Key KeywordOf(const char* text, size_t size);
+
+// For each length below 16, the first letters (folded, a bit each) of the words the fast scan
+// must see anywhere, of those it must see where they begin a line, of the reserved words and
+// visibility sections', and of all the words.
+struct BodyLeads {
+  std::array<uint32_t, 16> Anywhere{};
+  std::array<uint32_t, 16> LineFirst{};
+  std::array<uint32_t, 16> Reserved{};
+  std::array<uint32_t, 16> Any{};
+};
+extern const BodyLeads KeyLeads;
+extern const std::array<uint16_t, static_cast<size_t>(Key::Count)> KeyRoles;
+
 // What Word is where (the bits above).
-uint16_t RolesOf(Key word);
+inline uint16_t RolesOf(Key word) { return KeyRoles[static_cast<size_t>(word)]; }
 inline bool HasRole(Key word, uint16_t role) { return (RolesOf(word) & role) != 0; }
 
 // Whether a word of Size bytes beginning with First (any letter case) may be a word the fast
 // scan must see, anywhere (Anywhere) or where it begins a line: a quick test before the table.
-bool MayBeBodyWord(size_t size, char first, bool lineFirst);
+inline bool MayBeBodyWord(size_t size, char first, bool lineFirst) {
+  if (size >= 16) return false;
+  const uint32_t bit = 1u << (first & 31);
+  return ((lineFirst ? KeyLeads.LineFirst[size] : KeyLeads.Anywhere[size]) & bit) != 0;
+}
 // Whether a word of Size bytes beginning with First may be a reserved word or a visibility
 // section's.
-bool MayBeReserved(size_t size, char first);
+inline bool MayBeReserved(size_t size, char first) {
+  return size < 16 && (KeyLeads.Reserved[size] & (1u << (first & 31))) != 0;
+}

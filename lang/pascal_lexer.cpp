@@ -7,6 +7,7 @@
 #include "lang/pascal_masks.h"
 #include "lang/pascal_parser.h"
 #include "lang/pascal_reader.h"
+#include "lang/pascal_runs.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ const char* SkipParen(PascalLexer& lexer, const char* p, const char* end) {
 
 // To the line's end, which is left for the code to see.
 const char* SkipLine(PascalLexer& lexer, const char* p, const char* end) {
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+  p = LineEndFrom(p, end);
   lexer.At = p == end ? State::Line : State::Code;
   return p;
 }
@@ -202,7 +203,7 @@ const char* SkipLine(PascalLexer& lexer, const char* p, const char* end) {
 // A string ends at its closing quote, or at its line's end at the latest.
 const char* SkipQuoted(PascalLexer& lexer, const char* p, const char* end) {
   for (;;) {
-    while (p < end && *p != '\'' && *p != '\n' && *p != '\r') ++p;
+    p = QuoteOrLineEnd(p, end);
     if (p == end) {
       lexer.At = State::Quoted;
       return end;
@@ -278,8 +279,7 @@ const char* Resume(PascalReader& reader, const char* data, const char* end) {
       Punct(reader, '.', 0, 0);
       return p;
     case State::Name: {
-      const char* q = p;
-      while (q < end && GoesOn(*q, InName)) ++q;
+      const char* const q = NameEnd(p, end);
       KeepName(lexer, p, q);
       if (q == end) return end;
       lexer.At = State::Code;
@@ -367,45 +367,93 @@ constexpr uint32_t LettersOf(std::initializer_list<char> letters) {
 }
 constexpr uint32_t StatementLetters = LettersOf({'a', 'b', 'c', 'd', 'e', 'f', 'i', 'o', 'p', 't'});
 
+// The masks of the 64 bytes from Base, kept while the lexer goes through them: the quick scan
+// is entered again after each token it leaves to the lexer, most often within the same bytes.
+struct MaskWindow {
+  const char* Base = nullptr;
+  ByteMasks Masks;
+};
+
 // Goes over code whose names the parser does not need, 64 bytes at a time, from one byte that
-// matters to the next: a word its filter may want, a comment's or string's opening, and for an
-// expression ";", parentheses and brackets. Returns where the byte-by-byte lexer goes on: at a
-// comment or string, a name that may run past the 64 bytes, the block's last bytes, or once
-// the parser wants every token; P itself when the lexer must take the token there. Scanned is
-// how far it went: the lexer reads again from where it returns, and not with the scan before
-// it has passed that.
+// matters to the next: a word its filter may want, and for an expression ";", parentheses and
+// brackets. Comments and strings it goes over itself, and a name that runs past the 64 bytes
+// it reads to its end; the next 64 bytes then begin after it. Returns where the byte-by-byte
+// lexer goes on: in the block's last bytes, once the parser wants every token, or at the
+// block's end inside a comment, string or name; P itself when the lexer must take the token
+// there. Scanned is how far it went: the lexer reads again from where it returns, and not with
+// the scan before it has passed that.
 const char* QuickScan(PascalReader& reader, const char* data, const char* p, const char* end,
-                      const char*& scanned) {
+                      const char*& scanned, MaskWindow& window) {
   PascalLexer& lexer = reader.Lexer;
-  const char* const entry = p;
-  const bool entryFirst = lexer.LineFirst;
+  // Where the scan began, or where the last comment or string ended: no comment lies between
+  // it and the scan, so the blanks before a token tell whether it is first on its line.
+  const char* entry = p;
+  bool entryFirst = lexer.LineFirst;
+  // P within the window: its bytes before P are passed already.
+  const char* base = window.Base;
+  if (base == nullptr || p < base || p >= base + 64) {
+    if (end - p <= 64) {
+      scanned = p;
+      return p;
+    }
+    base = p;
+    window.Base = p;
+    window.Masks = MasksOf(p);
+  }
+  uint64_t from = ~uint64_t{0} << (p - base);
+  // The byte before P begins no name's bytes here: the lexer stopped at a token's start.
   uint64_t carryName = 0;  // a chunk's last byte, for the next chunk's first
-  while (end - p > 64) {
+  uint64_t entryBit = from & ~(from << 1);
+  const char* next = nullptr;  // where a comment, string or long name ended: the next bytes
+  for (;;) {
     const TokenFilter filter = reader.Parser.Filter;
     if (filter == TokenFilter::All) break;
-    const ByteMasks masks = MasksOf(p, filter != TokenFilter::Statements);
-    const uint64_t starts = masks.Letter & ~((masks.Name << 1) | carryName);
-    const uint64_t events = starts | masks.Opens |
+    const ByteMasks& masks = window.Masks;
+    const uint64_t before = ((masks.Name << 1) | carryName) & ~entryBit;
+    const uint64_t starts = masks.Letter & ~before;
+    const uint64_t events = from & (starts | masks.Opens |
                             (filter == TokenFilter::Expression ? masks.Ends
                              : filter == TokenFilter::Type     ? masks.Ends | masks.TypeEnds
-                                                               : 0);
+                                                               : 0));
+    p = base;
+    next = nullptr;
     for (uint64_t rest = events; rest != 0; rest &= rest - 1) {
       const int at = std::countr_zero(rest);
       const uint64_t bit = uint64_t{1} << at;
+      const char c = p[at];
       if ((masks.Opens & bit) != 0) {
         lexer.LineFirst = FirstOnLine(entry, entryFirst, p + at);
-        return p + at;
+        const char* const open = p + at;
+        if (c == '{') {
+          next = SkipBrace(lexer, open + 1, end);
+        } else if (c == '\'') {
+          Literal(reader, static_cast<size_t>(open + 1 - data));
+          next = SkipQuoted(lexer, open + 1, end);
+        } else if (c == '(') {
+          next = SkipParen(lexer, open + 2, end);
+        } else {
+          next = SkipLine(lexer, open + 2, end);
+        }
+        if (lexer.At != State::Code) return next;  // the block ends inside it
+        entry = next;
+        entryFirst = lexer.LineFirst;
+        break;
       }
-      const char c = p[at];
       if ((starts & bit) != 0) {
         if (filter == TokenFilter::Statements && (StatementLetters & (1u << (c & 31))) == 0)
           continue;
-        const int size = std::countr_zero(~masks.Name >> at);
+        int size = std::countr_zero(~masks.Name >> at);
+        const char* wordEnd = p + at + size;
         if (at + size >= 64) {  // the name may go on past these bytes
-          const char* const start = TokenStart(entry, p + at);
-          lexer.LineFirst = FirstOnLine(entry, entryFirst, start);
-          scanned = p + at;
-          return start;
+          wordEnd = NameEnd(p + 64, end);
+          if (wordEnd == end) {  // and past the block's: the lexer keeps its bytes
+            const char* const start = TokenStart(entry, p + at);
+            lexer.LineFirst = FirstOnLine(entry, entryFirst, start);
+            scanned = p + at;
+            return start;
+          }
+          next = wordEnd;
+          size = static_cast<int>(wordEnd - (p + at));
         }
         const size_t length = static_cast<size_t>(size);
         if (filter == TokenFilter::Statements ? !MayBeBodyWord(length, c, true)
@@ -415,7 +463,6 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         if (p + at > entry && IsPrefix(p[at - 1])) continue;
         const bool first = FirstOnLine(entry, entryFirst, p + at);
         lexer.LineFirst = first;
-        const char* const wordEnd = p + at + size;
         Name(reader, p + at, length, static_cast<size_t>(wordEnd - data), false);
         if (reader.Parser.Filter != filter) {
           lexer.LineFirst = false;
@@ -433,8 +480,25 @@ const char* QuickScan(PascalReader& reader, const char* data, const char* p, con
         return p + at + 1;
       }
     }
-    carryName = masks.Name >> 63;
-    p += 64;
+    entryBit = 0;
+    from = ~uint64_t{0};
+    if (next != nullptr) {
+      // A token's end: the next bytes begin there, with no name running into them.
+      carryName = 0;
+      p = next;
+      if (end - p <= 64 || reader.Parser.Filter == TokenFilter::All) {
+        scanned = p;
+        lexer.LineFirst = FirstOnLine(entry, entryFirst, p);
+        return p;
+      }
+    } else {
+      carryName = window.Masks.Name >> 63;
+      p = base + 64;
+      if (end - p <= 64) break;
+    }
+    base = p;
+    window.Base = p;
+    window.Masks = MasksOf(p);
   }
   scanned = p;
   p = TokenStart(entry, p);
@@ -450,28 +514,37 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
   const char* const end = data + size;
   const char* p = Resume(reader, data, end);
   const char* scanned = p;  // the quick scan has gone this far: the lexer reads up to it
+  MaskWindow window;
+  // Turns of the loop since the parser last wanted every token: a short expression is over
+  // before the quick scan's masks would pay for themselves.
+  constexpr int TurnsBeforeScan = 2;
+  int filtered = 0;
   while (p < end) {
-    if (reader.Parser.Filter != TokenFilter::All && end - p > 64 && p >= scanned) {
-      const char* const next = QuickScan(reader, data, p, end, scanned);
+    if (reader.Parser.Filter == TokenFilter::All) {
+      filtered = 0;
+    } else if (++filtered > TurnsBeforeScan && end - p > 64 && p >= scanned) {
+      const char* const next = QuickScan(reader, data, p, end, scanned, window);
       if (next != p) {
         p = next;
         continue;
       }
+    }
+    if (pascal_runs::IsBlankByte(*p)) {
+      // The blanks before a token, indentation and line ends, in a run of their own: every
+      // turn of the loop takes a token, and most tokens follow a blank.
+      bool lineEnd = false;
+      p = SkipBlanks(p, end, lineEnd);
+      lexer.LineFirst |= lineEnd;
+      if (p == end) break;
     }
     const char c = *p;
     switch (ClassOf(c)) {
       case Blank:
       case Other:
       case LineEnd:
-        // Indentation and line ends in a run of their own, not a turn of the loop each.
-        do {
-          if (ClassOf(*p) == LineEnd) lexer.LineFirst = true;
-          ++p;
-        } while (p < end && (ClassOf(*p) <= LineEnd || ClassOf(*p) == Other));
-        break;
+        break;  // none: the run above took them
       case Letter: {
-        const char* q = p + 1;
-        while (q < end && GoesOn(*q, InName)) ++q;
+        const char* const q = NameEnd(p + 1, end);
         if (q == end) {
           lexer.At = State::Name;
           lexer.Escaped = false;
@@ -523,8 +596,7 @@ void LexBlock(PascalReader& reader, const char* data, size_t size) {
           return;
         }
         if (ClassOf(p[1]) == Letter) {
-          const char* q = p + 2;
-          while (q < end && GoesOn(*q, InName)) ++q;
+          const char* const q = NameEnd(p + 2, end);
           if (q == end) {
             lexer.At = State::Name;
             lexer.Escaped = true;

@@ -1,4 +1,4 @@
-// Counts a block's line ends into its LineTrack 64 bytes at a time: the same count, line start
+// Counts a block's line ends into its LineTrack 16 bytes at a time: the same count, line start
 // and CR state as CountTo, without CountTo's byte-by-byte steps around every line end, which
 // cost more than reading the text where most lines are short.
 #pragma once
