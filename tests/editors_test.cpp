@@ -510,7 +510,7 @@ std::vector<LookUp> PascalLookUps() {
       {"XFixesChangeSaveSet", "packages/x11/src/xfixes.pp", "XFixesChangeSaveSet(dpy"},
       {"getLineFragmentRect_usedRect_remainingRect_forStartingGlyphAtIndex_proposedRect_"
        "lineSpacing_paragraphSpacingBefore_paragraphSpacingAfter",
-       "packages/cocoaint/src/appkit/NSTypesetter.inc", "procedure getLineFragmentRect_usedRect_"},
+       "packages/cocoaint/src/appkit/NSTypesetter.inc", "procedure getLineFragmentRect_usedRect_remainingRect_"},
       // Ctrl-] on a call of a method reaches its body.
       {"Synchronize", "rtl/objpas/classes/classes.inc", "class procedure TThread.Synchronize(", false,
        "rtl/objpas/classes/classes.inc", "    TThread.Synchronize(self,AMethod);"},
