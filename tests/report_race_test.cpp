@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -19,27 +20,39 @@
 namespace {
 
 // Puts the source and a file of its own under the report's name in turn, each by a rename,
-// until it goes.
+// until it goes. The swaps come in bursts, with a file of its own left under the name for as
+// long between them: a run judges the name at more than one moment, and one that falls between
+// two bursts must write its report.
 struct Renamer {
-  explicit Renamer(const Sandbox& box)
+  Renamer(const Sandbox& box, std::chrono::milliseconds burst)
       : Report(box.Path("A.FUN")), Fresh(box.Path("FRESH.TMP")), Link(box.Path("LINK.TMP")),
-        Source(box.Path("A.PRG")), Thread([this] { Run(); }) {}
+        Source(box.Path("A.PRG")), Burst(burst), Thread([this] { Run(); }) {}
   ~Renamer() {
     Stop = true;
     Thread.join();
   }
 
+  void PutFresh() {
+    const int fd = ::open(Fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    std::rename(Fresh.c_str(), Report.c_str());
+  }
+
   void Run() {
+    using Clock = std::chrono::steady_clock;
     while (!Stop) {
-      const int fd = ::open(Fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-      std::rename(Fresh.c_str(), Report.c_str());
-      if (::link(Source.c_str(), Link.c_str()) == 0) std::rename(Link.c_str(), Report.c_str());
-      ++Swaps;
+      for (const auto end = Clock::now() + Burst; !Stop && Clock::now() < end;) {
+        PutFresh();
+        if (::link(Source.c_str(), Link.c_str()) == 0) std::rename(Link.c_str(), Report.c_str());
+        ++Swaps;
+      }
+      PutFresh();
+      std::this_thread::sleep_for(Burst);
     }
   }
 
   const std::string Report, Fresh, Link, Source;
+  const std::chrono::milliseconds Burst;
   std::atomic<bool> Stop{false};
   std::atomic<uint64_t> Swaps{0};
   std::thread Thread;
@@ -56,9 +69,10 @@ TEST(ReportRaceTest, ASourceRenamedOntoTheReportIsNeverWrittenOver) {
       read + "Report file A.FUN is one of the sources, not overwritten\r\nProgram Aborted\r\n";
   // A run of the Windows build under wine takes some 40 times as long as a native one.
   const int runs = ToolIsWindows() ? 100 : 300;
+  const std::chrono::milliseconds burst(ToolIsWindows() ? 150 : 10);
   int written = 0, refusals = 0;
   {
-    Renamer renamer(box);
+    Renamer renamer(box, burst);
     for (int i = 0; i < runs; ++i) {
       SCOPED_TRACE("run " + std::to_string(i + 1));
       const RunResult run = RunTool(box, WithArgs({"A.PRG", "B.PRG"}));
