@@ -86,8 +86,11 @@ std::vector<std::string> AskVim(const std::string& dir, const std::string& tags,
       << "let out = []\n"
       << "for name in readfile('" << list << "')\n"
       << "  let v:errmsg = ''\n"
-      // Very nomagic: an operator's name ("**", "<>") is no pattern.
-      << "  let found = len(taglist('\\V\\^' . escape(name, '\\') . '\\$'))\n"
+      // A name of word characters as a plain pattern, which vim looks up by a binary search
+      // of the sorted file; an operator's ("**", "<>") very nomagic, which makes it no pattern
+      // but makes vim read the whole file.
+      << "  let plain = name =~# '^\\w\\+$'\n"
+      << "  let found = len(taglist(plain ? '^' . name . '$' : '\\V\\^' . escape(name, '\\') . '\\$'))\n"
       << "  let at = ''\n"
       << "  if found == 1\n"
       << "    try\n"
@@ -98,7 +101,8 @@ std::vector<std::string> AskVim(const std::string& dir, const std::string& tags,
       << "    endtry\n"
       << "  endif\n"
       << "  set ignorecase\n"
-      << "  let folded = len(taglist('\\V\\^' . escape(tolower(name), '\\') . '\\$'))\n"
+      << "  let low = tolower(name)\n"
+      << "  let folded = len(taglist(plain ? '^' . low . '$' : '\\V\\^' . escape(low, '\\') . '\\$'))\n"
       << "  set noignorecase\n"
       << "  call add(out, name . \"\\t\" . found . \"\\t\" . folded . \"\\t\" . at . \"\\t\" . v:errmsg)\n"
       << "endfor\n"
