@@ -186,6 +186,40 @@ TEST(OutOfMemoryTest, TheCapacityLineHoldsWithLongNames) {
   EXPECT_FALSE(Exists(box, folder + "/100000001234567.FUN"));
 }
 
+// The promise in tags mode, for tags that carry a class: each takes one entry's room more for
+// its name and class, and the line still promises no more than fits with that paid.
+TEST(OutOfMemoryTest, TheCapacityLineHoldsForTagsOfAClass) {
+  const rlim_t limit = 40 * MiB;
+  std::string why;
+  std::optional<uint64_t> figure = PromiseFigure(limit, why);
+  if (!figure) GTEST_SKIP() << why;
+  Sandbox box;
+  const int fields = 1000000;  // more than fit
+  std::string unit = "unit Many;\ninterface\ntype\n  TMany = class\n";
+  for (int i = 0; i < fields; ++i) unit += "    F" + std::to_string(i) + ": Integer;\n";
+  unit += "  end;\nimplementation\nend.\n";
+  WriteFile(box, "many.pas", unit);
+  RunResult run =
+      RunTool(box, WithArgs({"many.pas"}).WithEnvironment("TOLVARN_TAGS=tags").LimitAddressSpace(limit));
+  ASSERT_EQ(CapacityFigure(run.Out), figure) << "the figure of a run under the same limit";
+  EXPECT_EQ(run.ExitCode, 1) << "signal " << run.Signal;
+  const std::string out = MaskCapacity(run.Out);
+  const std::string stop = "Out of memory, Unable to continue process (Too many functions)\r\n";
+  const size_t at = out.find(stop);
+  ASSERT_NE(at, std::string::npos) << Shown(out);
+  std::optional<std::pair<uint64_t, uint64_t>> totals =
+      ParseTotals(std::string_view(out).substr(at + stop.size()));
+  ASSERT_TRUE(totals);
+  // The unit and the class are tags of no class; every field one of a class.
+  const uint64_t found = totals->second;
+  ASSERT_GT(found, 2u);
+  const uint64_t ofClass = found - 2;
+  const uint64_t source = (1 + 16) * EntryCharge;  // its name and the sources' identities
+  EXPECT_GE((ofClass + 1) * 2 * EntryCharge + 2 * EntryCharge + source, *figure * EntrySize)
+      << "the capacity line promised more than fits of " << found << " tags";
+  EXPECT_FALSE(Exists(box, "tags"));
+}
+
 // A limit that leaves the process little more than it occupies at start, found without the
 // estimate: wherever the budget or the host's allocator puts the end, the run ends in order.
 TEST(OutOfMemoryTest, LimitJustAboveTheStartEndsTheRunInOrder) {
