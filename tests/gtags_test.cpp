@@ -428,7 +428,9 @@ TEST_F(GtagsTest, SourcesThatAreNoSourcesLeaveTheOthersIndexed) {
   const std::string tree = h.Global.Tree;
   ASSERT_EQ(::symlink("nowhere.prg", (tree + "/dangling.prg").c_str()), 0);
   fs::create_directories(tree + "/folder.prg");
-  WriteWhole(tree + "/binary.prg", std::string("FUNCTION Hidden()\r\n\0\x01\x02\xff", 23));
+  // No text: neither its definitions nor its spellings of names count (Helper stays Helper).
+  const std::string binary = "FUNCTION Hidden()\r\nPROCEDURE HELPER\r\nPROCEDURE HELPER\r\n";
+  WriteWhole(tree + "/binary.prg", binary + std::string("\0\x01\x02\xff", 4));
   std::string noise;
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251 + 1);
   WriteWhole(tree + "/noise.prg", noise);
