@@ -654,7 +654,9 @@ TEST_F(GtagsTest, TheFreePascalSources) {
     });
   }
   const std::map<std::string, Places> references = Ask(index, "-r", used, box.Dir);
+  size_t compared = 0;
   for (const std::string& name : used) {
+    compared += expected[name].size();
     const std::set<std::string> got = Lines(references.at(name));
     const std::set<std::string>& want = expected[name];
     std::vector<std::string> missing, extra;
@@ -666,6 +668,8 @@ TEST_F(GtagsTest, TheFreePascalSources) {
     EXPECT_TRUE(missing.empty() && extra.empty())
         << "global -rx " << name << ": " << got.size() << " against " << want.size() << shown;
   }
+  std::cout << "[ note ] " << defined.size() << " names' definitions, " << used.size()
+            << " names' references (" << compared << " lines)" << std::endl;
 }
 
 // The processes of the session Session (its leader's pid) that have not ended.
@@ -718,8 +722,16 @@ TEST_F(GtagsTest, TheParserEndsWhenGlobalIsKilled) {
               std::to_string((f + 1) % 10000) + "_" + std::to_string(r) + "( a + b, Helper( a ) )\r\n";
     WriteWhole(index.Tree + "/d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".prg", text);
   }
-  for (const int wait : {0, 100, 700}) {
-    SCOPED_TRACE("killed " + std::to_string(wait) + " ms after the parser started");
+  // How long a whole run takes here: the kills come at its start, a tenth and half way.
+  index.Label = "tolvarn";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Gtags(index).Status, 0);
+  const long whole = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+  for (const long wait : {0L, whole / 10, whole / 2}) {
+    SCOPED_TRACE("killed " + std::to_string(wait) + " ms after the parser started, of a run of " +
+                 std::to_string(whole) + " ms");
     fs::remove(index.Tree + "/GTAGS");
     fs::remove(index.Tree + "/GRTAGS");
     fs::remove(index.Tree + "/GPATH");
