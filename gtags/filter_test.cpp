@@ -87,6 +87,21 @@ TEST(FilterTest, ReferencesSpelledAsTheTreeDeclaresThem) {
             "END\n");
 }
 
+// A file that is no text answers nothing, and its declarations do not respell references:
+// Global would file them under a name it has no definition of.
+TEST(FilterTest, AFileOfNoTextDeclaresNoSpelling) {
+  Tree tree;
+  tree.Write("util.prg", "PROCEDURE Helper\r\n");
+  tree.Write("bin.prg", std::string("PROCEDURE HELPER\r\nPROCEDURE HELPER\r\n\0\x01", 38));
+  tree.Write("main.prg", "FUNCTION Main()\r\n   helper()\r\n");
+  const std::string d = tree.Dir + "/";
+  EXPECT_EQ(Answers(tree, d + "main.prg\n" + d + "bin.prg\n"),
+            "R Helper 2 " + d + "main.prg\n"
+            "D Main 1 " + d + "main.prg FUNCTION Main()\n"
+            "END\n"
+            "END\n");
+}
+
 // A definition's line as long as a file's block or longer: its first 4,096 bytes, wherever
 // the blocks end; two definitions on one line share it.
 TEST(FilterTest, TheLinesOfDefinitionsAcrossBlocks) {

@@ -51,9 +51,14 @@ void CountSource(Learner& learner, const std::string& name) {
   sink.Tag = OnTag;
   sink.Context = &learner.Counts;
   StartReading(learner.Reader, language, sink);
+  bool first = true;
   for (const char* data = nullptr;;) {
     size_t size = 0;
     if (!TakeBlock(rt, learner.Source, data, size)) break;
+    // A file the answers leave out as no text (a NUL byte in its start) declares nothing
+    // either: its names would respell references into names Global has no definition of.
+    if (first && std::memchr(data, '\0', size) != nullptr) break;
+    first = false;
     ReadBlock(learner.Reader, data, size);
   }
   EndReading(learner.Reader);

@@ -27,5 +27,5 @@ std::string_view SpellingOf(const Spellings& spellings, std::string_view name);
 
 // Counts the declarations of every source of the readers' extensions under Folder, as the
 // tags file would tag them, on as many threads as the processors allow, and settles them. A
-// source that cannot be read counts nothing.
+// source that cannot be read, or that the answers leave out as no text, counts nothing.
 void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings);
