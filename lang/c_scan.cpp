@@ -61,6 +61,7 @@ size_t TakeLineEnd(Context& x, size_t at) {
 void HandOn(Context& x, char kind, bool fileScope) {
   Found found = FoundOf(x.Scan.Word, x.Track, x.Data, kind);
   found.FileScope = fileScope;
+  found.InC = true;
   if (kind != 0)
     x.Sink.Tag(x.Sink.Context, found);
   else if (x.Sink.Reference != nullptr)

@@ -27,6 +27,8 @@ struct Found {
   char Kind = 0;
   ScopeKind ScopeIs = ScopeKind::None;
   bool FileScope = false;  // its file's own (a STATIC routine): the tags file's "file:"
+  // Found by the C reader: in a C source, or in the C an xBase source holds (BEGINDUMP).
+  bool InC = false;
 };
 
 // Where a reader hands on what it finds. Reference may be null: nobody wants references, and

@@ -55,13 +55,11 @@ bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) 
       Go(frame, Step::ConstAfterName);
       return false;
     case Section::Var:
-      if (tags) {
-        HandOnTag(reader, token, 'v', ScopeOf(reader, frame), ScopeKind::Class);
-        KeepDeclName(reader, TextOf(token));
-      } else {
-        HandOnReference(reader, token);
-      }
-      Go(frame, Step::VarNames);
+      // A variable once a ':' or ',' follows: a word alone before its ';' is a directive a
+      // macro spells (`extdecl` after a procedural type), or the start of one (`external name
+      // 'x'` after a Java class's field).
+      HoldName(reader, token);
+      Go(frame, Step::VarAfterName);
       return false;
     case Section::None:
       if (InStruct(frame)) {  // a field, once a ':' or ',' follows
@@ -360,12 +358,15 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         Go(frame, Step::ConstAfterEq);
         return false;
       }
-      ConstantTag(reader, frame);
       if (IsPunct(token, ':')) {
+        ConstantTag(reader, frame);
         Go(frame, Step::TypeRest);
         frame.Flags |= TypeStart;
         return false;
       }
+      // No constant: a directive after a variable's ';' (`cvar;`) where conditional code has
+      // left the reader in a section of constants.
+      ReleaseAsReference(reader);
       Go(frame, Step::Expr);
       return true;
     case Step::ConstAfterEq:
@@ -374,6 +375,27 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         return true;
       }
       ConstantTag(reader, frame);
+      Go(frame, Step::Expr);
+      return true;
+    case Step::VarAfterName:
+      if (IsPunct(token, ',') || IsPunct(token, ':')) {
+        KeepDeclName(reader, HeldText(reader));
+        if (CanTag(frame))
+          ReleaseAsTag(reader, 'v', ScopeOf(reader, frame), ScopeKind::Class);
+        else
+          ReleaseAsReference(reader);
+        Go(frame, Step::VarNames);
+        return true;
+      }
+      if (IsPunct(token, '=')) {
+        // A constant or a type: the branches of conditional code, or an included file, have
+        // begun another section without its keyword.
+        frame.Sect = Section::Const;
+        KeepDeclName(reader, HeldText(reader));
+        Go(frame, Step::ConstAfterEq);
+        return false;
+      }
+      ReleaseAsReference(reader);
       Go(frame, Step::Expr);
       return true;
     case Step::VarNames:

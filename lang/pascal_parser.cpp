@@ -11,7 +11,8 @@ bool TakeStep(PascalReader& reader, const PascalToken& token) {
   switch (TopFrame(reader).At) {
     case Step::AtDecl: case Step::AfterClassWord: case Step::UnitName: case Step::UnitDot:
     case Step::UnitPart: case Step::Expr: case Step::FragName: case Step::FragEq:
-    case Step::ConstAfterName: case Step::ConstAfterEq: case Step::VarNames: case Step::VarNextName:
+    case Step::ConstAfterName: case Step::ConstAfterEq: case Step::VarAfterName: case Step::VarNames:
+    case Step::VarNextName:
     case Step::FieldAfterName: case Step::AfterDeclSemi: case Step::DeclDirective:
     case Step::PropName: case Step::PropAfterName: case Step::PropRest: case Step::PropAfterSemi:
       return DeclarationStep(reader, token);

@@ -30,7 +30,7 @@ enum class Section : uint8_t { None, Type, Const, Var };
 enum class Step : uint8_t {
   AtDecl, AfterClassWord, UnitName, UnitDot, UnitPart, Expr, FragName, FragEq,
   TypeAfterName, TypeGeneric, TypeAfterEq, TypeClassWord, TypeClassExternal, TypeRecordWord, TypeTypeWord, TypeRest,
-  ConstAfterName, ConstAfterEq, VarNames, VarNextName, FieldAfterName, AfterDeclSemi, DeclDirective,
+  ConstAfterName, ConstAfterEq, VarAfterName, VarNames, VarNextName, FieldAfterName, AfterDeclSemi, DeclDirective,
   PropName, PropAfterName, PropRest, PropAfterSemi,
   CaseTag, CaseAfterName, CaseType, VariantLabels,
   StructHeader, StructFor, StructForDot, StructExternal, StructName,

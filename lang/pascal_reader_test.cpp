@@ -179,6 +179,17 @@ TEST(PascalReaderTest, TypesAndTheirMembers) {
        "  errno: cint; cvar; external;\n  Abs1: Integer absolute G1;\nthreadvar\n  TV: Integer;",
        {"k C1 2", "k C2 3", "k Pt 4", "k SMsg 6", "v G1 8", "v G2 8", "v GP 9", "v errno 10",
         "v Abs1 11", "v TV 13"}},
+      // A word alone after a variable's ';' is a directive, however spelled: a macro for a
+      // calling convention, a Java field's external name.
+      {"var\n  glLoad: procedure(n: Integer); extdecl;\n  After: Integer;\n"
+       "type\n  JC = class external 'java.lang' name 'C' (JLObject)\n  public var\n"
+       "    fx: jint; external name 'x';\n    fy, fz: jint;\n  end;",
+       {"v glLoad 2", "v After 3", "c JC 5", "v JC.fx 7", "v JC.fy 8", "v JC.fz 8"}},
+      // Both branches of conditional code read: a constant's second value is no constant, a
+      // section that goes on as another one's tags each declaration by what follows its name.
+      {"const\n  Mode = {$ifdef A} True; {$else} False; {$endif}\n  Next = 2;\n"
+       "var\n  X: cint; cvar; external;\n{$ifdef CONST}\n  Limit = 100;\n",
+       {"k Mode 2", "k Next 3", "v X 5", "k Limit 7"}},
   };
   for (const TagCase& c : cases) ExpectTags(c);
 }

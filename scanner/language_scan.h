@@ -33,7 +33,8 @@ inline bool DeclarationOfTag(const Found& tag, Language language, uint64_t base,
   decl.Kind = tag.Kind;
   decl.Flags = static_cast<unsigned char>((tag.FileScope ? FileScope : 0) |
                                           (tag.ScopeIs == ScopeKind::Enum ? EnumScope : 0) |
-                                          static_cast<unsigned>(language) << LanguageShift);
+                                          static_cast<unsigned>(tag.InC ? Language::C : language)
+                                              << LanguageShift);
   SetLine(decl, base + tag.Line);
   if (!heads && tag.Scope.empty() && tag.Name.size() <= DeclName::Capacity) {
     decl.Name = CutTo<DeclName::Capacity>(tag.Name);

@@ -103,6 +103,19 @@ TEST(TagsTest, TagsFileOfASmallTree) {
   }
 }
 
+// The C an xBase source holds between BEGINDUMP and ENDDUMP is read by the C reader, and its
+// functions are C's, as they would be in a .c file.
+TEST(TagsTest, TheCOfAnXbaseSourceIsTaggedAsC) {
+  Sandbox box;
+  WriteFile(box, "dump.prg",
+            DosText({"FUNCTION Main()", "   RETURN C_Twice( 2 )", "#pragma BEGINDUMP",
+                     "#include \"hbapi.h\"", "HB_FUNC( C_TWICE )", "{", "   hb_retni( 2 * hb_parni( 1 ) );",
+                     "}", "#pragma ENDDUMP"}));
+  ExpectRun(RunTool(box, Tags({"dump.prg"})), Head() + Progress("Dump.prg", 9) + Totals(9, 2), 0);
+  EXPECT_EQ(ReadFile(box, "tags"),
+            Joined({TagLine("C_TWICE", "dump.prg", 5, 'f', "C"), XbaseTag("Main", "dump.prg", 1, 'f')}));
+}
+
 // The order vim's binary search on a case-folded file assumes, as `LC_ALL=C sort -f` makes it:
 // ASCII letters folded to capitals, then byte by byte, so "." and digits before letters and
 // "_" after them; equal names in the order found. A source of no reader's extension is read by
