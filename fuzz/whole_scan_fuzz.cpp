@@ -200,7 +200,8 @@ void CheckTags(const std::string& tags, const std::vector<std::string>& lines) {
   std::string expected;
   for (const Entry& e : entries)
     expected += e.Tag.Name + "\t" + TheScratch().TagsSource + "\t" + std::to_string(e.Line) +
-                ";\"\t" + e.Tag.Kind + (e.Tag.FileScope ? "\tfile:" : "") + "\n";
+                ";\"\t" + e.Tag.Kind + "\tline:" + std::to_string(e.Line) +
+                (e.Tag.FileScope ? "\tfile:" : "") + "\n";
   std::string got = tags;
   while (got.compare(0, 6, "!_TAG_") == 0) got.erase(0, got.find('\n') + 1);
   FUZZ_CHECK(got == expected, "tags file " + Printable(got) + "\nthe model's " + Printable(expected));

@@ -135,7 +135,7 @@ bool AtDeclaration(PascalReader& reader, Frame& frame, const PascalToken& token)
           parser.Shown = Evidence::Bodies;
         frame.Kind = FrameKind::Body;
       } else if (!PushFrame(reader, FrameKind::Body, 0)) {
-        return false;
+        return false;  // tags in doubt stay so until the body's end tells whose they are
       }
       {
         Frame& body = TopFrame(reader);

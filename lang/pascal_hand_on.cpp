@@ -48,7 +48,66 @@ Found HeldFound(const PascalReader& reader) {
   return found;
 }
 
+// Hands on a tag, or keeps it while the reader is in doubt.
+void PutTag(PascalReader& reader, const Found& found) {
+  DoubtfulTags& doubt = reader.Doubt;
+  if (doubt.Active) {
+    const size_t need = found.Name.size() + found.Scope.size() + found.Head.size();
+    if (doubt.Count < DoubtfulTags::Room && need <= DoubtfulTags::ArenaSize - doubt.Used) {
+      DoubtfulTags::Item& item = doubt.Items[doubt.Count++];
+      item.Kind = found.Kind;
+      item.ScopeIs = found.ScopeIs;
+      auto keep = [&doubt](std::string_view text, uint16_t& at, uint16_t& size) {
+        at = static_cast<uint16_t>(doubt.Used);
+        size = static_cast<uint16_t>(text.size());
+        if (!text.empty()) std::memcpy(doubt.Arena + doubt.Used, text.data(), text.size());
+        doubt.Used += text.size();
+      };
+      keep(found.Name, item.NameAt, item.NameSize);
+      keep(found.Scope, item.ScopeAt, item.ScopeSize);
+      keep(found.Head, item.HeadAt, item.HeadSize);
+      item.Line = found.Line;
+      item.LineStart = found.LineStart;
+      return;
+    }
+    EndDoubt(reader, true);
+  }
+  reader.Sink.Tag(reader.Sink.Context, found);
+}
+
 }  // namespace
+
+void BeginDoubt(PascalReader& reader) {
+  DoubtfulTags& doubt = reader.Doubt;
+  if (doubt.Active) return;
+  doubt.Active = true;
+  doubt.Count = 0;
+  doubt.Used = 0;
+}
+
+void EndDoubt(PascalReader& reader, bool declarations) {
+  DoubtfulTags& doubt = reader.Doubt;
+  if (!doubt.Active) return;
+  doubt.Active = false;
+  for (size_t i = 0; i < doubt.Count; ++i) {
+    const DoubtfulTags::Item& item = doubt.Items[i];
+    Found found;
+    found.Name = std::string_view(doubt.Arena + item.NameAt, item.NameSize);
+    found.Head = std::string_view(doubt.Arena + item.HeadAt, item.HeadSize);
+    found.Line = item.Line;
+    found.LineStart = item.LineStart;
+    if (declarations) {
+      found.Kind = item.Kind;
+      found.ScopeIs = item.ScopeIs;
+      found.Scope = std::string_view(doubt.Arena + item.ScopeAt, item.ScopeSize);
+      reader.Sink.Tag(reader.Sink.Context, found);
+    } else if (reader.Sink.Reference != nullptr) {
+      reader.Sink.Reference(reader.Sink.Context, found);
+    }
+  }
+  doubt.Count = 0;
+  doubt.Used = 0;
+}
 
 void HandOnReference(PascalReader& reader, const PascalToken& token) {
   if (reader.Sink.Reference == nullptr || token.TooLong || token.Size == 0) return;
@@ -81,7 +140,7 @@ void HandOnTag(PascalReader& reader, const PascalToken& token, char kind, std::s
   found.Kind = kind;
   found.Scope = scope;
   found.ScopeIs = scope.empty() ? ScopeKind::None : scopeIs;
-  reader.Sink.Tag(reader.Sink.Context, found);
+  PutTag(reader, found);
 }
 
 void HoldName(PascalReader& reader, const PascalToken& token) {
@@ -130,7 +189,7 @@ void ReleaseAsTag(PascalReader& reader, char kind, std::string_view scope, Scope
     found.Kind = kind;
     found.Scope = scope;
     found.ScopeIs = scope.empty() ? ScopeKind::None : scopeIs;
-    reader.Sink.Tag(reader.Sink.Context, found);
+    PutTag(reader, found);
   }
   Release(reader);
 }

@@ -39,7 +39,35 @@ struct ReferenceQueue {
   char Arena[ArenaSize];
 };
 
+// Tags of a fragment (an included file read alone) that wait while the reader cannot tell a
+// routine's locals from the fragment's own declarations: after "procedure P;" with no body
+// seen, "var X: Integer;" declares X in an interface's list of headers, or is a local of P
+// when "begin" follows; after a body, a section may be the enclosing routine's locals, past
+// its nested routines. The next header (or the fragment's end) says declarations and hands
+// them on; a "begin" says locals, and they go on as references. One that finds no room ends
+// the wait as declarations.
+struct DoubtfulTags {
+  static constexpr size_t Room = 64;
+  static constexpr size_t ArenaSize = 32768;
+  struct Item {
+    char Kind;
+    ScopeKind ScopeIs;
+    uint16_t NameAt, NameSize, ScopeAt, ScopeSize, HeadAt, HeadSize;
+    uint64_t Line, LineStart;
+  };
+  bool Active = false;
+  size_t Count = 0;
+  size_t Used = 0;
+  Item Items[Room];
+  char Arena[ArenaSize];
+};
+
 struct PascalReader;
+
+// The tags from now on wait, as above.
+void BeginDoubt(PascalReader& reader);
+// The waiting tags are declarations, handed on as tags, or locals, handed on as references.
+void EndDoubt(PascalReader& reader, bool declarations);
 
 // Hands on Token's name as a reference (when references are wanted), or queues it behind a
 // held name.

@@ -73,6 +73,7 @@ TokenFilter FilterAfter(const PascalReader& reader) {
 void StartParser(PascalParser& parser) {
   parser.Filter = TokenFilter::All;
   parser.AfterEnd = false;
+  parser.DoubtAtBodyEnd = false;
   parser.Lost = false;
   parser.Mode = PascalMode::Fragment;
   parser.Shown = Evidence::None;
@@ -87,6 +88,14 @@ void FeedToken(PascalReader& reader, const PascalToken& token) {
   const bool afterEnd = parser.AfterEnd;
   parser.AfterEnd = false;
   if (parser.Mode == PascalMode::Ended) return;
+  if (parser.DoubtAtBodyEnd) {
+    parser.DoubtAtBodyEnd = false;
+    if (!(afterEnd && IsPunct(token, '.'))) {
+      EndDoubt(reader, false);
+      parser.Shown = Evidence::Bodies;
+      BeginDoubt(reader);  // what follows may be the locals of an enclosing routine
+    }
+  }
   if (!Resynchronises(reader, token)) {
     if (afterEnd && IsPunct(token, '.')) {
       // "end.": the compiler reads nothing after it, but conditional code may end one branch
@@ -170,6 +179,7 @@ void ReleaseHeld(PascalReader& reader) {
 void PopAll(PascalReader& reader) {
   PascalParser& parser = reader.Parser;
   ReleaseHeld(reader);
+  EndDoubt(reader, true);
   parser.Count = 1;
   parser.Lost = false;
   parser.Frames[0] = Frame{};

@@ -74,6 +74,10 @@ enum class TokenFilter : uint8_t { All, Expression, Type, Statements };
 struct PascalParser {
   TokenFilter Filter = TokenFilter::All;
   bool AfterEnd = false;  // the last token was "end": a '.' next ends the source
+  // A fragment's body has ended while its tags were in doubt: "end." makes it the program's
+  // own, and the sections before it its declarations; any other token a routine's, and its
+  // locals.
+  bool DoubtAtBodyEnd = false;
   bool Lost = false;      // nesting past the frames' room: nothing until a part's keyword
   PascalMode Mode = PascalMode::Fragment;
   Evidence Shown = Evidence::None;

@@ -12,6 +12,7 @@ void StartPascal(PascalReader& reader, const ReaderSink& sink) {
   reader.Held.Active = false;
   reader.Queue.Count = 0;
   reader.Queue.Used = 0;
+  reader.Doubt.Active = false;
 }
 
 void ReadPascal(PascalReader& reader, const char* data, size_t size) {
@@ -24,4 +25,5 @@ void ReadPascal(PascalReader& reader, const char* data, size_t size) {
 void EndPascal(PascalReader& reader) {
   LexEnd(reader);
   ReleaseHeld(reader);
+  EndDoubt(reader, true);
 }

@@ -17,6 +17,7 @@ struct PascalReader {
   PascalParser Parser;
   HeldName Held;
   ReferenceQueue Queue;
+  DoubtfulTags Doubt;
 };
 
 void StartPascal(PascalReader& reader, const ReaderSink& sink);

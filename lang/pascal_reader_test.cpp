@@ -244,6 +244,21 @@ TEST(PascalReaderTest, FragmentsAndConditionalCode) {
        {"p TFoo.Bar 1", "p Plain 5"}},
       {"procedure A;\nprocedure B;\nvar\n  Shared: Integer;\nfunction C: Integer;",
        {"p A 1", "p B 2", "v Shared 4", "f C 5"}},
+      // Sections whose owner only what comes next tells: a routine's locals where a body
+      // follows, however they begin and whatever headers came before (two in conditional
+      // code, a nested routine's); a program's own where its body ends with "end.".
+      {"procedure P;\nconst C1 = 5;\ntype TA = record F: Integer; end;\nvar Loc: Integer;\n"
+       "begin end;",
+       {"p P 1"}},
+      {"{$ifdef A} procedure Add(var x: DWord);\n{$else} procedure Add(var x: QWord); {$endif}\n"
+       "var Temp: QWord;\nbegin Temp := x; end;",
+       {"p Add 1", "p Add 2"}},
+      {"procedure Outer;\n  function Inner: Integer;\n  begin end;\nvar Loc: Integer;\nbegin end;\n"
+       "var Global: Integer;\nprocedure Next;\nbegin end;",
+       {"p Outer 1", "f Inner 2", "v Global 6", "p Next 7"}},
+      {"procedure Shout;\nbegin end;\nvar Data: TList; I: Integer;\nbegin\n  if I > 0 then begin Shout end;\n"
+       "end.",
+       {"p Shout 1", "v Data 3", "v I 3"}},
       // One that begins inside a case list or a record's fields.
       {"  1: (x: Integer);\n  2: (y: Real);\nend;\ntype TAfter = record end;",
        {"t TAfter 4"}},

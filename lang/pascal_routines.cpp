@@ -82,6 +82,7 @@ bool FinishHeader(PascalReader& reader, const PascalToken& token) {
     body = MayStartLocals(parser, token);
     guessed = body;
     if (!body && token.Kind == TokenKind::Name) parser.Shown = Evidence::Declarations;
+    if (!body && parser.Mode == PascalMode::Fragment) BeginDoubt(reader);
   }
   if (body && PushFrame(reader, FrameKind::Locals, NoTags | Fresh)) {
     TopFrame(reader).NameHash = parser.HeaderHash;
@@ -250,7 +251,17 @@ bool Statements(PascalReader& reader, Frame& frame, const PascalToken& token) {
       frame.Flags |= InAsm;
       return false;
     case Key::End:
-      if (--frame.Depth == 0) PopFrame(reader);
+      if (--frame.Depth == 0) {
+        PopFrame(reader);
+        // A fragment's section after a body may still be the locals of the routine that
+        // held this one.
+        if (TopFrame(reader).Kind == FrameKind::Top && parser.Mode == PascalMode::Fragment) {
+          if (reader.Doubt.Active)
+            parser.DoubtAtBodyEnd = true;
+          else
+            BeginDoubt(reader);
+        }
+      }
       return false;
     case Key::Procedure: case Key::Function: case Key::Constructor: case Key::Destructor:
     case Key::Operator:
@@ -279,6 +290,7 @@ void StartHeader(PascalReader& reader, Key word) {
   parser.HeaderHash = 0;
   parser.HeaderScopeSize = 0;
   Frame& frame = TopFrame(reader);
+  if (frame.Kind == FrameKind::Top) EndDoubt(reader, true);  // a header among declarations
   frame.Sect = Section::None;
   Go(frame, Step::HeaderName);
 }
