@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/testing/test_host.h"
 
@@ -117,6 +118,50 @@ TEST(FilterTest, TheLinesOfDefinitionsAcrossBlocks) {
             "D B 2 " + d + "long.pas " + longLine.substr(0, 4096) + "\n"
             "D Last 3 " + d + "long.pas procedure Last;\n"
             "END\n");
+}
+
+// Answers made ahead on other threads are the one thread's, byte for byte, in whatever order
+// Global asks: the walk's (as gtags does, its paths after "./"), the walk's with sources passed
+// by and one asked twice, backwards, and in two spellings of the paths.
+TEST(FilterTest, AnswersMadeAheadAreTheOneThreadsAnswers) {
+  Tree tree;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(100 + i);
+    names.push_back("s" + n + (i % 3 == 0 ? ".pas" : ".prg"));
+    tree.Write(names.back(), i % 3 == 0 ? "unit U" + n + ";\ninterface\nprocedure Go" + n +
+                                              ";\nimplementation\nprocedure Go" + n +
+                                              ";\nbegin\n  Shared(" + n + ");\nend;\nend.\n"
+                                        : "FUNCTION F" + n + "()\r\n   RETURN go" + n + "() + shared()\r\n");
+  }
+  tree.Write("shared.prg", "PROCEDURE Shared\r\n");
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(::chdir(tree.Dir.c_str()), 0);
+  auto run = [](const std::string& input, unsigned processors) {
+    TestHost host;
+    host.InputPieces.push_back(input);
+    host.OutputIsDevice = false;
+    host.Processors = processors;
+    const char* argv[] = {"tolvarn-gtags", "--filter-terminator=END\n"};
+    EXPECT_EQ(RunFilter(host, SettingsOf(2, argv)), 0);
+    return host.Output;
+  };
+  std::vector<std::string> orders(4);
+  for (size_t i = 0; i < names.size(); ++i) {
+    orders[0] += "./" + names[i] + "\n";
+    if (i % 4 != 1) orders[1] += "./" + names[i] + "\n";
+    if (i == 20) orders[1] += "./" + names[5] + "\n";
+    orders[2] += "./" + names[names.size() - 1 - i] + "\n";
+    orders[3] += (i < 20 ? "./" : "") + names[i] + "\n";
+  }
+  for (const std::string& input : orders) {
+    SCOPED_TRACE(input.substr(0, 40));
+    const std::string alone = run(input, 1);
+    EXPECT_NE(alone.find("R Shared"), std::string::npos);
+    EXPECT_EQ(run(input, 4), alone);
+  }
+  ASSERT_EQ(::chdir(here), 0);
 }
 
 // Global has gone: the answers cannot be written, and the parser ends with status 1.

@@ -113,8 +113,9 @@ std::string_view SpellingOf(const Spellings& spellings, std::string_view name) {
   return NameOf(spellings.Declared, spellings.Declared.Slots[folded->Value]);
 }
 
-void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings) {
-  std::vector<std::string> names;
+void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
+                    std::vector<std::string>& names) {
+  names.clear();
   {
     auto walk = std::make_unique<TreeWalk>();
     if (!StartTree(*walk, host, folder)) return;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gtags/name_table.h"
 #include "runtime/host.h"
@@ -26,6 +28,8 @@ void SettleSpellings(Spellings& spellings);
 std::string_view SpellingOf(const Spellings& spellings, std::string_view name);
 
 // Counts the declarations of every source of the readers' extensions under Folder, as the
-// tags file would tag them, on as many threads as the processors allow, and settles them. A
-// source that cannot be read, or that the answers leave out as no text, counts nothing.
-void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings);
+// tags file would tag them, on as many threads as the processors allow, and settles them;
+// Sources gets their paths, in the order of the walk. A source that cannot be read, or that
+// the answers leave out as no text, counts nothing.
+void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
+                    std::vector<std::string>& sources);
