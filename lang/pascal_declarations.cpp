@@ -38,6 +38,14 @@ bool BeginsOnlyType(const PascalToken& token) {
   }
 }
 
+// The held name declares nothing after all: it is a reference, and the rest of its statement
+// is passed over.
+bool NotDeclared(PascalReader& reader, Frame& frame) {
+  ReleaseAsReference(reader);
+  Go(frame, Step::Expr);
+  return true;
+}
+
 // A name declared where the frame's section says.
 bool DeclaredName(PascalReader& reader, Frame& frame, const PascalToken& token) {
   const bool tags = CanTag(frame);
@@ -340,9 +348,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         Go(frame, Step::FragEq);
         return false;
       }
-      ReleaseAsReference(reader);
-      Go(frame, Step::Expr);
-      return true;
+      return NotDeclared(reader, frame);
     case Step::FragEq:
       if (BeginsOnlyType(token)) {
         frame.Sect = Section::Type;
@@ -350,9 +356,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         Go(frame, Step::TypeAfterEq);
         return true;
       }
-      ReleaseAsReference(reader);
-      Go(frame, Step::Expr);
-      return true;
+      return NotDeclared(reader, frame);
     case Step::ConstAfterName:
       if (IsPunct(token, '=')) {
         Go(frame, Step::ConstAfterEq);
@@ -366,9 +370,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
       }
       // No constant: a directive after a variable's ';' (`cvar;`) where conditional code has
       // left the reader in a section of constants.
-      ReleaseAsReference(reader);
-      Go(frame, Step::Expr);
-      return true;
+      return NotDeclared(reader, frame);
     case Step::ConstAfterEq:
       if (token.Kind == TokenKind::Name && IsStructure(token.Word)) {
         Go(frame, Step::TypeAfterEq);  // this declaration only: the section is still one of constants
@@ -395,9 +397,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         Go(frame, Step::ConstAfterEq);
         return false;
       }
-      ReleaseAsReference(reader);
-      Go(frame, Step::Expr);
-      return true;
+      return NotDeclared(reader, frame);
     case Step::VarNames:
       if (IsPunct(token, ',')) {
         Go(frame, Step::VarNextName);
@@ -447,9 +447,7 @@ bool DeclarationStep(PascalReader& reader, const PascalToken& token) {
         Go(owner, Step::TypeAfterEq);
         return false;
       }
-      ReleaseAsReference(reader);
-      Go(frame, Step::Expr);
-      return true;
+      return NotDeclared(reader, frame);
     }
     case Step::AfterDeclSemi:
       return AfterDeclarationSemicolon(reader, frame, token);
