@@ -1,6 +1,7 @@
 // The declaration parts' steps: the sections (type, const, resourcestring, var, threadvar,
 // label, uses, exports) at the file's level, in a routine's locals and in a class's body;
 // fields, properties, the unit's heading, and the expressions skipped to a declaration's end.
+#include "lang/pascal_line_count.h"
 #include "lang/pascal_steps.h"
 
 namespace {
@@ -44,6 +45,17 @@ bool NotDeclared(PascalReader& reader, Frame& frame) {
   ReleaseAsReference(reader);
   Go(frame, Step::Expr);
   return true;
+}
+
+// A routine's header at the left margin of a fragment is the fragment's next routine, not one
+// nested in the last (nested ones are indented): the tags in doubt before it were the
+// fragment's own declarations.
+void EndDoubtAtMargin(PascalReader& reader, const Frame& frame, const PascalToken& token) {
+  if (!reader.Doubt.Active || frame.Kind != FrameKind::Top || !token.LineFirst || token.TooLong)
+    return;
+  CountLinesTo(reader.Track, token.End);
+  if (reader.Track.BlockOffset + token.End - token.Size == reader.Track.LineStart)
+    EndDoubt(reader, true);
 }
 
 // A name declared where the frame's section says.
@@ -124,9 +136,11 @@ bool AtDeclaration(PascalReader& reader, Frame& frame, const PascalToken& token)
       return false;
     case Key::Procedure: case Key::Function: case Key::Constructor: case Key::Destructor:
     case Key::Operator:
+      EndDoubtAtMargin(reader, frame, token);
       StartHeader(reader, token.Word);
       return false;
     case Key::Class:
+      EndDoubtAtMargin(reader, frame, token);
       Go(frame, Step::AfterClassWord);
       return false;
     case Key::Property:
@@ -143,7 +157,11 @@ bool AtDeclaration(PascalReader& reader, Frame& frame, const PascalToken& token)
           parser.Shown = Evidence::Bodies;
         frame.Kind = FrameKind::Body;
       } else if (!PushFrame(reader, FrameKind::Body, 0)) {
-        return false;  // tags in doubt stay so until the body's end tells whose they are
+        return false;
+      } else if (reader.Doubt.Active) {
+        // Tags in doubt stay so until the body's end tells whose they are.
+        reader.Doubt.Suspended = false;
+        parser.DoubtBody = parser.Count;
       }
       {
         Frame& body = TopFrame(reader);
@@ -163,8 +181,10 @@ bool AtDeclaration(PascalReader& reader, Frame& frame, const PascalToken& token)
       if ((frame.Flags & IsRecord) != 0) Go(frame, Step::CaseTag);
       return false;
     case Key::Unit: case Key::Program: case Key::Library:
-      if (frame.Kind == FrameKind::Top)
+      if (frame.Kind == FrameKind::Top) {
+        EndDoubt(reader, true);  // a whole source begins: what came before was no routine's
         parser.Mode = token.Word == Key::Unit ? PascalMode::Unit : PascalMode::Program;
+      }
       Go(frame, Step::UnitName);
       return false;
     case Key::Interface:

@@ -57,6 +57,7 @@ void PutTag(PascalReader& reader, const Found& found) {
       DoubtfulTags::Item& item = doubt.Items[doubt.Count++];
       item.Kind = found.Kind;
       item.ScopeIs = found.ScopeIs;
+      item.Sure = doubt.Suspended;
       auto keep = [&doubt](std::string_view text, uint16_t& at, uint16_t& size) {
         at = static_cast<uint16_t>(doubt.Used);
         size = static_cast<uint16_t>(text.size());
@@ -81,6 +82,7 @@ void BeginDoubt(PascalReader& reader) {
   DoubtfulTags& doubt = reader.Doubt;
   if (doubt.Active) return;
   doubt.Active = true;
+  doubt.Suspended = false;
   doubt.Count = 0;
   doubt.Used = 0;
 }
@@ -89,6 +91,7 @@ void EndDoubt(PascalReader& reader, bool declarations) {
   DoubtfulTags& doubt = reader.Doubt;
   if (!doubt.Active) return;
   doubt.Active = false;
+  doubt.Suspended = false;
   for (size_t i = 0; i < doubt.Count; ++i) {
     const DoubtfulTags::Item& item = doubt.Items[i];
     Found found;
@@ -96,7 +99,7 @@ void EndDoubt(PascalReader& reader, bool declarations) {
     found.Head = std::string_view(doubt.Arena + item.HeadAt, item.HeadSize);
     found.Line = item.Line;
     found.LineStart = item.LineStart;
-    if (declarations) {
+    if (declarations || item.Sure) {
       found.Kind = item.Kind;
       found.ScopeIs = item.ScopeIs;
       found.Scope = std::string_view(doubt.Arena + item.ScopeAt, item.ScopeSize);

@@ -45,17 +45,21 @@ struct ReferenceQueue {
 // when "begin" follows; after a body, a section may be the enclosing routine's locals, past
 // its nested routines. The next header (or the fragment's end) says declarations and hands
 // them on; a "begin" says locals, and they go on as references. One that finds no room ends
-// the wait as declarations.
+// the wait as declarations. A "begin" whose body ends in "end." makes them a program's own.
 struct DoubtfulTags {
-  static constexpr size_t Room = 64;
+  static constexpr size_t Room = 128;
   static constexpr size_t ArenaSize = 32768;
   struct Item {
     char Kind;
     ScopeKind ScopeIs;
+    bool Sure;  // a tag however the doubt ends
     uint16_t NameAt, NameSize, ScopeAt, ScopeSize, HeadAt, HeadSize;
     uint64_t Line, LineStart;
   };
   bool Active = false;
+  // A routine's header and body go by meanwhile, whose own tags are tags either way (a nested
+  // routine's, or the fragment's next): they wait with the others, to keep the source's order.
+  bool Suspended = false;
   size_t Count = 0;
   size_t Used = 0;
   Item Items[Room];

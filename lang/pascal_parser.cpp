@@ -74,6 +74,7 @@ void StartParser(PascalParser& parser) {
   parser.Filter = TokenFilter::All;
   parser.AfterEnd = false;
   parser.DoubtAtBodyEnd = false;
+  parser.DoubtBody = 0;
   parser.Lost = false;
   parser.Mode = PascalMode::Fragment;
   parser.Shown = Evidence::None;

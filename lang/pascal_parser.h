@@ -78,6 +78,9 @@ struct PascalParser {
   // own, and the sections before it its declarations; any other token a routine's, and its
   // locals.
   bool DoubtAtBodyEnd = false;
+  // The count of frames with the body begun among the tags in doubt, whose end decides them,
+  // or 0.
+  size_t DoubtBody = 0;
   bool Lost = false;      // nesting past the frames' room: nothing until a part's keyword
   PascalMode Mode = PascalMode::Fragment;
   Evidence Shown = Evidence::None;

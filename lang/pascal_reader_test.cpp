@@ -259,6 +259,13 @@ TEST(PascalReaderTest, FragmentsAndConditionalCode) {
       {"procedure Shout;\nbegin end;\nvar Data: TList; I: Integer;\nbegin\n  if I > 0 then begin Shout end;\n"
        "end.",
        {"p Shout 1", "v Data 3", "v I 3"}},
+      // Routines nested among the locals are indented; the fragment's next routine stands at
+      // the margin, and the sections before it were the fragment's own.
+      {"procedure Outer(x: Integer);\ntype TSplit = record B: Byte; end;\nconst Max = 17;\n"
+       "  procedure Round(var s: string);\n  var L: Integer;\n  begin end;\n"
+       "var Local: Integer;\nbegin end;\n"
+       "const Units = 4;\nvar Table: array of Integer;\nprocedure Next;\nbegin end;",
+       {"p Outer 1", "p Round 4", "k Units 9", "v Table 10", "p Next 11"}},
       // One that begins inside a case list or a record's fields.
       {"  1: (x: Integer);\n  2: (y: Real);\nend;\ntype TAfter = record end;",
        {"t TAfter 4"}},

@@ -84,6 +84,7 @@ bool FinishHeader(PascalReader& reader, const PascalToken& token) {
     if (!body && token.Kind == TokenKind::Name) parser.Shown = Evidence::Declarations;
     if (!body && parser.Mode == PascalMode::Fragment) BeginDoubt(reader);
   }
+  if (!body && frame.Kind == FrameKind::Top) reader.Doubt.Suspended = false;  // the routine is done
   if (body && PushFrame(reader, FrameKind::Locals, NoTags | Fresh)) {
     TopFrame(reader).NameHash = parser.HeaderHash;
     if (guessed) TopFrame(reader).Flags |= Tentative;
@@ -252,12 +253,16 @@ bool Statements(PascalReader& reader, Frame& frame, const PascalToken& token) {
       return false;
     case Key::End:
       if (--frame.Depth == 0) {
+        const bool decides = parser.Count == parser.DoubtBody;
         PopFrame(reader);
-        // A fragment's section after a body may still be the locals of the routine that
-        // held this one.
-        if (TopFrame(reader).Kind == FrameKind::Top && parser.Mode == PascalMode::Fragment) {
+        if (decides) {
+          parser.DoubtBody = 0;
+          parser.DoubtAtBodyEnd = true;  // the next token tells whose the tags in doubt are
+        } else if (TopFrame(reader).Kind == FrameKind::Top && parser.Mode == PascalMode::Fragment) {
+          // A fragment's section after a body may still be the locals of the routine that
+          // held this one.
           if (reader.Doubt.Active)
-            parser.DoubtAtBodyEnd = true;
+            reader.Doubt.Suspended = false;
           else
             BeginDoubt(reader);
         }
@@ -290,7 +295,7 @@ void StartHeader(PascalReader& reader, Key word) {
   parser.HeaderHash = 0;
   parser.HeaderScopeSize = 0;
   Frame& frame = TopFrame(reader);
-  if (frame.Kind == FrameKind::Top) EndDoubt(reader, true);  // a header among declarations
+  if (frame.Kind == FrameKind::Top) reader.Doubt.Suspended = true;
   frame.Sect = Section::None;
   Go(frame, Step::HeaderName);
 }
