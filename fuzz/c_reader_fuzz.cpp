@@ -14,6 +14,7 @@
 #include "fuzz/byte_reader.h"
 #include "fuzz/c_text_model.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/reader_checks.h"
 #include "lang/c_reader.h"
 
 namespace {
@@ -117,25 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view sizes = input.TakeCounted();
   const std::string_view source = input.Rest();
 
-  uint64_t wholeLines = 0;
-  uint64_t splitLines = 0;
-  uint64_t tagLines = 0;
-  const std::vector<Kept> whole = Read(source, {}, true, wholeLines);
-  const std::vector<Kept> split = Read(source, sizes, true, splitLines);
-  FUZZ_CHECK(whole == split, "whole:\n" + Describe(whole) + "split:\n" + Describe(split) +
-                                 "source " + Printable(source));
-  const std::vector<Kept> tags = Read(source, sizes, false, tagLines);
-  std::vector<Kept> tagsOfWhole;
-  for (const Kept& k : whole)
-    if (k.Kind != 0) tagsOfWhole.push_back(k);
-  FUZZ_CHECK(tags == tagsOfWhole, "tags only:\n" + Describe(tags) + "with references:\n" +
-                                      Describe(tagsOfWhole) + "source " + Printable(source));
-
   const SourceModel model = ModelOf(source);
-  FUZZ_CHECK(wholeLines == model.LineCount && splitLines == model.LineCount &&
-                 tagLines == model.LineCount,
-             "lines " + std::to_string(wholeLines) + ", " + std::to_string(splitLines) + ", " +
-                 std::to_string(tagLines) + "; the model's " + std::to_string(model.LineCount));
+  const std::vector<Kept> whole =
+      CheckedReads<Kept>(source, sizes, model.LineCount, Read,
+                         [](const std::vector<Kept>& founds) { return Describe(founds); });
   CheckPlaces(source, model, whole);
   return 0;
 }
