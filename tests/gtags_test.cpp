@@ -563,6 +563,9 @@ const std::set<std::string> PascalKeywords = {
 // tags file for names of every kind, global -rx against a search for the names' words.
 TEST_F(GtagsTest, TheFreePascalSources) {
   if (!fs::is_directory(FreePascal)) GTEST_SKIP() << "Debian's fpc-source-3.2.2 is not installed";
+  if (ToolCountsCoverage())
+    GTEST_SKIP() << "counting coverage, the parser's threads update the same counters at every "
+                    "step and the whole tree takes minutes; its code counts for no figure";
   Sandbox box;
   Index index;
   index.Tree = FreePascal;
