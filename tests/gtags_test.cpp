@@ -566,6 +566,9 @@ TEST_F(GtagsTest, TheFreePascalSources) {
   if (ToolCountsCoverage())
     GTEST_SKIP() << "counting coverage, the parser's threads update the same counters at every "
                     "step and the whole tree takes minutes; its code counts for no figure";
+  if (ToolIsSanitized())
+    GTEST_SKIP() << "under the sanitizers the whole tree takes close to the index's bound of "
+                    "two minutes; the plain, 32-bit and static builds run it";
   Sandbox box;
   Index index;
   index.Tree = FreePascal;
