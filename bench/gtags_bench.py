@@ -6,7 +6,8 @@
 
 Times, in the tree (a copy of fpc-source-3.2.2 made by run_bench.py's --keep, or the installed
 one): tolvarn-gtags as Global's plug-in runs it (every path on its input, its answers to
-/dev/null, no Global), against the tags file of the same sources with threads and on one
+/dev/null, no Global), given the paths sorted (PATHS, as from gtags -f) and in the order gtags'
+own walk asks for them (WALK, find's), against the tags file of the same sources with threads and on one
 worker, medians of --runs taken in turn; then `gtags` with the README's tolvarn label and with
 `--gtagslabel=new-ctags` over the same files (each bounded by --ctags-timeout seconds, since
 new-ctags may not end), with their peak memory and the sizes of GTAGS and GRTAGS."""
@@ -73,14 +74,23 @@ def main():
     found = subprocess.run(["find", ".", "(", "-name", "*.pp", "-o", "-name", "*.pas", "-o",
                             "-name", "*.inc", ")", "-type", "f"], cwd=a.tree, check=True,
                            capture_output=True, text=True).stdout
-    names = sorted(found.split("\n")[:-1])
+    # find gives a folder's files as the system lists them, entering a folder where it stands:
+    # the order gtags' own walk asks for them in. A list of files (gtags -f) is often sorted.
+    walked = found.split("\n")[:-1]
+    names = sorted(walked)
     with open(paths, "w") as f:
         f.write("".join(n + "\n" for n in names))
+    walk_paths = os.path.join(work, "WALK")
+    with open(walk_paths, "w") as f:
+        f.write("".join(n + "\n" for n in walked))
     tags = os.path.join(work, "BENCH.TAGS")
     commands = [
         timing.command("parser", ["bash", "-c", "'%s' '--filter-terminator=%s' < '%s'"
                                   % (parser, TERMINATOR, paths)],
                        "tolvarn-gtags --filter-terminator=… < PATHS"),
+        timing.command("walk", ["bash", "-c", "'%s' '--filter-terminator=%s' < '%s'"
+                                % (parser, TERMINATOR, walk_paths)],
+                       "tolvarn-gtags --filter-terminator=… < WALK"),
         timing.command("tags", [tool, "@" + paths], "TOLVARN_TAGS=BENCH.TAGS tolvarn @PATHS",
                        {"TOLVARN_TAGS": tags}),
         timing.command("tags1", [tool, "@" + paths],
@@ -96,8 +106,8 @@ def main():
         wall, peak = results[c["name"]]
         print("| `%s` | %.3f | %.1f | %.2f | %.2f |" % (c["text"], wall, peak,
               wall / results["tags"][0], wall / results["tags1"][0]))
-    ratio = results["parser"][0] / results["tags"][0]
-    ratio1 = results["parser"][0] / results["tags1"][0]
+    ratio = max(results["parser"][0], results["walk"][0]) / results["tags"][0]
+    ratio1 = max(results["parser"][0], results["walk"][0]) / results["tags1"][0]
     print("\n- %s: the parser <= 3 x the tags file's time (%.2f x)" % ("PASS" if ratio <= 3 else "FAIL", ratio))
     print("- %s: the parser <= 3 x the tags file's time, one worker (%.2f x)"
           % ("PASS" if ratio1 <= 3 else "FAIL", ratio1))

@@ -1,6 +1,7 @@
 #include "gtags/answers_ahead.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -29,7 +30,7 @@ void Work(void* context) {
     const size_t at = ahead.Next++;
     if (ahead.Slots[at].State != AheadSlotState::Open) continue;
     ahead.Slots[at].State = AheadSlotState::Working;
-    const std::string named = ahead.Prefix + std::string(Plain((*ahead.Sources)[at]));
+    const std::string named = ahead.Prefix + std::string(ahead.Order[at]);
     hold.GiveUp();
     AnswerSource(*worker.Own, named, text);
     hold.TakeAgain();
@@ -45,6 +46,35 @@ void Work(void* context) {
   }
 }
 
+void PlaceOrder(AnswersAhead& ahead) {
+  ahead.Places.clear();
+  for (size_t i = 0; i < ahead.Order.size(); ++i) ahead.Places.emplace(ahead.Order[i], i);
+}
+
+// How far the second question stands after the first in an order; SIZE_MAX if before it.
+size_t Gap(size_t first, size_t second) { return second > first ? second - first : SIZE_MAX; }
+
+// At the second question, before any thread has taken a source: the walk's order, or the
+// paths' byte order where it puts the second question nearer after the first. A source left
+// behind in the order chosen is answered at once when it is asked for.
+void SettleOrder(AnswersAhead& ahead, size_t second) REQUIRES(ahead.Guard) {
+  ahead.OrderSettled = true;
+  if (Gap(ahead.First, second) == 1) return;
+  const std::string_view first = ahead.Order[ahead.First], next = ahead.Order[second];
+  std::vector<std::string_view> sorted = ahead.Order;
+  std::sort(sorted.begin(), sorted.end());
+  const auto place = [&sorted](std::string_view path) {
+    return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), path) - sorted.begin());
+  };
+  if (Gap(place(first), place(next)) >= Gap(ahead.First, second)) return;
+  ahead.Order.swap(sorted);
+  PlaceOrder(ahead);
+  ahead.Asked = place(first) + 1;
+  ahead.Next = ahead.Asked;
+  ahead.Passed = 0;
+  for (AheadSlot& slot : ahead.Slots) slot.State = AheadSlotState::Open;
+}
+
 }  // namespace
 
 std::unique_ptr<AnswersAhead> StartAnswering(Host& host, const Spellings& names,
@@ -53,8 +83,9 @@ std::unique_ptr<AnswersAhead> StartAnswering(Host& host, const Spellings& names,
   if (workers == 0 || sources.size() < 2) return nullptr;
   auto ahead = std::make_unique<AnswersAhead>();
   ahead->Platform = &host;
-  ahead->Sources = &sources;
-  for (size_t i = 0; i < sources.size(); ++i) ahead->Places.emplace(Plain(sources[i]), i);
+  ahead->Order.reserve(sources.size());
+  for (const std::string& source : sources) ahead->Order.push_back(Plain(source));
+  PlaceOrder(*ahead);
   {
     Hold hold(ahead->Guard);
     ahead->Slots.resize(sources.size());
@@ -72,10 +103,16 @@ void TakeAnswer(AnswersAhead* ahead, Answerer& answerer, std::string_view path, 
   if (ahead != nullptr) {
     const auto place = ahead->Places.find(Plain(path));
     if (place != ahead->Places.end()) {
-      const size_t at = place->second;
+      size_t at = place->second;
       const std::string_view prefix = path.substr(0, path.size() - place->first.size());
       Hold hold(ahead->Guard);
-      if (ahead->Asked == 0) ahead->Prefix = std::string(prefix);
+      if (ahead->Asked == 0) {
+        ahead->Prefix = std::string(prefix);
+        ahead->First = at;
+      } else if (!ahead->OrderSettled) {
+        SettleOrder(*ahead, at);
+        at = ahead->Places.find(Plain(path))->second;
+      }
       // A source named otherwise than the first: what was made names its sources as this
       // question does not, and nothing more is made.
       if (prefix != ahead->Prefix) ahead->Off = true;

@@ -1,11 +1,13 @@
 // Answers made ahead of Global's questions. Global hands the parser one path and waits for its
 // whole answer before the next, so the parser alone would read a tree on one thread; but it
-// asks for the tree's sources in the order of its walk, which is the order the spellings were
-// learned in. Once two questions in a row follow that order, threads answer the sources after
-// the last one asked, each with an answerer of its own, a window of them at most and a budget
-// of bytes held; a question is then answered from what they made, or, for a source they have
-// not reached or that is no part of the walk, at once on the asking thread. The answers are
-// the same either way.
+// asks for the tree's sources in an order that can be foreseen: its own walk's, which is the
+// order the spellings were learned in (and find's), or, from a list of files (gtags -f), often
+// the byte order of the paths (git ls-files, sort). The first two questions choose one of the
+// two; once two questions in a row follow it, threads answer the sources after the last one
+// asked, each with an answerer of its own, a window of them at most and a budget of bytes held;
+// a question is then answered from what they made, or, for a source they have not reached or
+// that is no part of the walk, at once on the asking thread. The answers are the same either
+// way.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +41,12 @@ struct AheadWorker {
 
 struct AnswersAhead {
   Host* Platform = nullptr;
-  const std::vector<std::string>* Sources = nullptr;
-  std::unordered_map<std::string_view, size_t> Places;  // a source's index in Sources
+  // The sources in the order answers are made in (the walk's until the questions choose byte
+  // order), without a leading "./", and each one's place in it. Settled at the second question,
+  // before any thread takes a source; read by the threads only after.
+  std::vector<std::string_view> Order;
+  std::unordered_map<std::string_view, size_t> Places;
+  bool OrderSettled = false;
   std::vector<AheadWorker> Workers;
 
   Lock Guard;
@@ -49,6 +55,7 @@ struct AnswersAhead {
   std::vector<AheadSlot> Slots GUARDED_BY(Guard);
   size_t Next GUARDED_BY(Guard) = 0;     // the next source a thread takes
   size_t Asked GUARDED_BY(Guard) = 0;    // one past the last source asked for
+  size_t First GUARDED_BY(Guard) = 0;    // the first source asked for, in the walk's order
   size_t Passed GUARDED_BY(Guard) = 0;   // the sources before it are asked for or passed by
   size_t Held GUARDED_BY(Guard) = 0;     // bytes of answers made and not taken
   bool InOrder GUARDED_BY(Guard) = false;  // two questions in a row followed the walk
@@ -60,7 +67,7 @@ struct AnswersAhead {
 };
 
 // Starts up to Workers threads over Sources (the walk's paths, in its order); none with fewer
-// than one. Names must stay settled and in place until StopAnswering.
+// than one. Names and Sources must stay settled and in place until StopAnswering.
 std::unique_ptr<AnswersAhead> StartAnswering(Host& host, const Spellings& names,
                                              const std::vector<std::string>& sources,
                                              size_t workers);

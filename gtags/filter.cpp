@@ -115,7 +115,7 @@ int RunFilter(Host& host, const FilterSettings& settings) {
     // The tree's spellings are learned at its first source: Global runs the parser in the
     // tree's top folder, and names the sources from there.
     if (!filter->Learned) {
-      LearnSpellings(host, settings.Tree.View(), filter->Names, filter->Sources);
+      if (!LearnSpellings(host, settings.Tree.View(), filter->Names, filter->Sources)) return 1;
       filter->Learned = true;
       StartAnswerer(filter->Own, host, filter->Names);
       const size_t processors = std::min<size_t>(host.ProcessorCount(), 16);

@@ -23,8 +23,8 @@ struct FilterSettings {
 
 // Answers every path of the standard input until it ends, on the standard output, through
 // Host. A source that cannot be read, or that holds a NUL byte (no text), answers nothing but
-// its terminator. Returns the exit status: 0, or 1 when the output could not be written (Global
-// has gone).
+// its terminator. Returns the exit status: 0, or 1 when the output could not be written or,
+// while the tree's spellings are learned, nobody reads it any more (Global has gone).
 int RunFilter(Host& host, const FilterSettings& settings);
 
 // Reads the settings from the options Global's plug-in starts the parser with; every option

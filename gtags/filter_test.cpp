@@ -3,6 +3,7 @@
 // has gone.
 #include "gtags/filter.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -121,8 +122,9 @@ TEST(FilterTest, TheLinesOfDefinitionsAcrossBlocks) {
 }
 
 // Answers made ahead on other threads are the one thread's, byte for byte, in whatever order
-// Global asks: the walk's (as gtags does, its paths after "./"), the walk's with sources passed
-// by and one asked twice, backwards, and in two spellings of the paths.
+// Global asks: its walk's, the folder as the system lists it (as gtags does, its paths after
+// "./"), that with sources passed by and one asked twice, backwards, and in two spellings of
+// the paths.
 TEST(FilterTest, AnswersMadeAheadAreTheOneThreadsAnswers) {
   Tree tree;
   std::vector<std::string> names;
@@ -135,6 +137,13 @@ TEST(FilterTest, AnswersMadeAheadAreTheOneThreadsAnswers) {
                                         : "FUNCTION F" + n + "()\r\n   RETURN go" + n + "() + shared()\r\n");
   }
   tree.Write("shared.prg", "PROCEDURE Shared\r\n");
+  names.clear();
+  DIR* dir = ::opendir(tree.Dir.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] == 's') names.push_back(entry->d_name);
+  ::closedir(dir);
+  ASSERT_EQ(names.size(), 41u);
   char here[4096];
   ASSERT_NE(::getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(::chdir(tree.Dir.c_str()), 0);
@@ -178,6 +187,26 @@ TEST(FilterTest, AnOutputThatCannotBeWrittenEndsTheRun) {
   settings.Tree.CutFrom(tree.Dir);
   EXPECT_EQ(RunFilter(host, settings), 1);
   EXPECT_EQ(host.Output, "");
+}
+
+// Global killed while the parser learns the tree's spellings, before any answer: the parser
+// reads no further source and ends with status 1.
+TEST(FilterTest, GlobalGoneWhileTheTreeIsLearned) {
+  Tree tree;
+  for (int i = 0; i < 100; ++i) {
+    const std::string n = std::to_string(i);
+    tree.Write("s" + n + ".prg", "FUNCTION F()\r\n");
+  }
+  TestHost host;
+  host.InputPieces.push_back(tree.Dir + "/s1.prg\n");
+  host.OutputIsDevice = false;
+  host.OutputReaderGone = true;
+  host.Processors = 4;
+  FilterSettings settings;
+  settings.Tree.CutFrom(tree.Dir);
+  EXPECT_EQ(RunFilter(host, settings), 1);
+  EXPECT_EQ(host.Output, "");
+  EXPECT_LT(host.Counts[static_cast<size_t>(CallKind::OpenRead)], 16u);
 }
 
 }  // namespace

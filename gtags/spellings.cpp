@@ -30,6 +30,8 @@ struct Learner {
   Host* Platform = nullptr;
   const std::vector<std::string>* Names = nullptr;
   std::atomic<size_t>* Next = nullptr;
+  std::atomic<bool>* Gone = nullptr;  // nobody reads the answers any more
+  bool Watches = false;               // this learner looks for that, now and then
   Runtime Rt;
   TextFile Source;
   SourceReader Reader;
@@ -69,9 +71,15 @@ void CountSource(Learner& learner, const std::string& name) {
 
 void Learn(void* context) {
   Learner& learner = *static_cast<Learner*>(context);
-  for (;;) {
+  for (size_t counted = 0;; ++counted) {
     const size_t at = learner.Next->fetch_add(1, std::memory_order_relaxed);
-    if (at >= learner.Names->size()) return;
+    if (at >= learner.Names->size() || learner.Gone->load(std::memory_order_relaxed)) return;
+    // A large tree takes seconds: Global killed meanwhile must not leave the parser reading on.
+    if (learner.Watches && counted % 8 == 0 &&
+        learner.Platform->ReaderGone(Host::StandardOutputHandle)) {
+      learner.Gone->store(true, std::memory_order_relaxed);
+      return;
+    }
     CountSource(learner, (*learner.Names)[at]);
   }
 }
@@ -113,16 +121,21 @@ std::string_view SpellingOf(const Spellings& spellings, std::string_view name) {
   return NameOf(spellings.Declared, spellings.Declared.Slots[folded->Value]);
 }
 
-void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
+bool LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
                     std::vector<std::string>& names) {
   names.clear();
   {
     auto walk = std::make_unique<TreeWalk>();
-    if (!StartTree(*walk, host, folder)) return;
+    // Global asks for the sources in the order its own walk meets them, which is the order
+    // the answers are made ahead in.
+    walk->AsListed = true;
+    if (!StartTree(*walk, host, folder)) return true;
     NameText name;
     while (NextInTree(*walk, host, name)) names.emplace_back(name.View());
   }
+  if (host.ReaderGone(Host::StandardOutputHandle)) return false;
   std::atomic<size_t> next{0};
+  std::atomic<bool> gone{false};
   const size_t count = std::max<size_t>(1, std::min<size_t>(host.ProcessorCount(), 16));
   std::vector<std::unique_ptr<Learner>> learners;
   for (size_t i = 0; i < count; ++i) {
@@ -131,6 +144,8 @@ void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
     learner.Platform = &host;
     learner.Names = &names;
     learner.Next = &next;
+    learner.Gone = &gone;
+    learner.Watches = i == 0;
     learner.Rt.Platform = &host;
   }
   // The first learner is this thread; a thread that cannot be started leaves its share to
@@ -141,6 +156,8 @@ void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
   Learn(learners[0].get());
   for (size_t i = 1; i < count; ++i)
     if (started[i]) host.JoinThread(learners[i]->Thread);
+  if (gone.load()) return false;
   for (const auto& learner : learners) AddCounts(spellings, learner->Counts);
   SettleSpellings(spellings);
+  return true;
 }

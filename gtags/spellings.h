@@ -29,7 +29,9 @@ std::string_view SpellingOf(const Spellings& spellings, std::string_view name);
 
 // Counts the declarations of every source of the readers' extensions under Folder, as the
 // tags file would tag them, on as many threads as the processors allow, and settles them;
-// Sources gets their paths, in the order of the walk. A source that cannot be read, or that
-// the answers leave out as no text, counts nothing.
-void LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
+// Sources gets their paths, in the order gtags walks the tree in (each folder's entries as the
+// system lists them, a folder entered where it stands). A source that cannot be read, or that
+// the answers leave out as no text, counts nothing. False, part way, once nobody reads the
+// standard output any more (Global has gone): the answers would have nobody to go to.
+bool LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
                     std::vector<std::string>& sources);

@@ -137,6 +137,10 @@ struct Host {
   // would come back to the process alone, which never reads it, and a large write would wait
   // for ever. False on a host that cannot tell.
   virtual bool ReadInThisProcess(int handle) = 0;
+  // Whether the handle is a pipe or a socket that no process reads any more, told at once,
+  // without writing: what would be written there has nobody to go to. False on a host that
+  // cannot tell.
+  virtual bool ReaderGone(int handle) = 0;
   // The form in which Name is shown on the console and in the report: the name itself, or on
   // Windows with "?" for each character the code page cannot spell. Shown has room for Name's
   // length; the answer may be Name itself or a view into Shown.

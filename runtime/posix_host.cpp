@@ -537,6 +537,15 @@ struct PosixHostImpl final : Host {
     return true;
   }
 
+  // A pipe's write end polls as an error once its read end is closed everywhere, a socket's as
+  // hung up once its peer has gone.
+  bool ReaderGone(int handle) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    struct pollfd poller = {handle, 0, 0};
+    return ::poll(&poller, 1, 0) == 1 && (poller.revents & (POLLERR | POLLHUP)) != 0;
+  }
+
   bool ReadInThisProcess(int handle) override {
     struct stat st;
     if (::fstat(handle, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,6 +306,35 @@ TEST(PosixHostTest, APipeThisProcessReads) {
   EXPECT_FALSE(PosixHost().ReadInThisProcess(handle)) << "an ordinary file read here";
   EXPECT_EQ(PosixHost().Close(handle), 0);
   ::close(file);
+}
+
+// A pipe or socket whose reader has gone is told without a write; one still read, a full
+// pipe, and a file are not.
+TEST(PosixHostTest, AReaderThatHasGone) {
+  ScratchDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_FALSE(PosixHost().ReaderGone(ends[1])) << "read here";
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  while (::write(ends[1], "x", 1) == 1) {
+  }
+  EXPECT_FALSE(PosixHost().ReaderGone(ends[1])) << "full, and read here";
+  ::close(ends[0]);
+  EXPECT_TRUE(PosixHost().ReaderGone(ends[1])) << "its read end closed";
+  ::close(ends[1]);
+
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_FALSE(PosixHost().ReaderGone(pair[0]));
+  ::close(pair[1]);
+  EXPECT_TRUE(PosixHost().ReaderGone(pair[0])) << "its peer closed";
+  ::close(pair[0]);
+
+  ScratchDir::Put("a.fun", "x");
+  int handle = -1;
+  ASSERT_EQ(PosixHost().OpenWrite("a.fun", handle), 0);
+  EXPECT_FALSE(PosixHost().ReaderGone(handle)) << "an ordinary file";
+  EXPECT_EQ(PosixHost().Close(handle), 0);
 }
 
 TEST(PosixHostTest, KindsOfHandle) {

@@ -524,6 +524,8 @@ struct Win32HostImpl final : Host {
 
   // A pipe of the process's own has no name here that the report could be given.
   bool ReadInThisProcess(int) override { return false; }
+  // The write end of a pipe does not tell whether its read end is still open.
+  bool ReaderGone(int) override { return false; }
 
   std::string_view ShownName(std::string_view name, char* shown) override {
     if (name.find(NameEscape) == std::string_view::npos) return name;

@@ -89,10 +89,11 @@ bool PushLevel(TreeWalk& walk, Host& host, size_t parent) {
     entries[i] = at;
     at += 3 + NameAt(walk, at).size();
   }
-  std::sort(entries, entries + level.Count, [&walk](size_t a, size_t b) {
-    return Before(NameAt(walk, a), KindAt(walk, a) == EntryKind::Folder, NameAt(walk, b),
-                  KindAt(walk, b) == EntryKind::Folder, walk.Separator);
-  });
+  if (!walk.AsListed)
+    std::sort(entries, entries + level.Count, [&walk](size_t a, size_t b) {
+      return Before(NameAt(walk, a), KindAt(walk, a) == EntryKind::Folder, NameAt(walk, b),
+                    KindAt(walk, b) == EntryKind::Folder, walk.Separator);
+    });
   level.Entries = index;
   walk.Top = index + size_t{level.Count} * sizeof(size_t);
   walk.Levels[walk.Depth++] = level;

@@ -2,7 +2,9 @@
 // files): every file of a language reader's extension under it, in the byte order of their
 // paths, following no link to a folder and entering no folder whose name begins with ".". A
 // folder read in full before its entries are given, one level at a time, in memory that the
-// levels above and below it share as a stack.
+// levels above and below it share as a stack. A walk may instead keep each folder's entries in
+// the order the system lists them, entering a folder where it stands among them, which is the
+// order GNU Global's gtags walks a tree in.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,7 @@ struct TreeWalk {
   uint32_t Depth = 0;
   NameText Path;  // the folder of the top level, as given, with its separator after it
   char Separator = '/';
+  bool AsListed = false;  // each folder's entries in the order the system lists them
   // The stack: entries as their kind, the length of the name and the name; then the index of
   // them, a level's entries' offsets, in the order given.
   std::unique_ptr<unsigned char[]> Stack;

@@ -4,10 +4,12 @@
 #include "scanner/tree_walk.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,8 +43,9 @@ struct Tree {
   fs::path Top;
 };
 
-std::vector<std::string> Walked(const std::string& folder) {
+std::vector<std::string> Walked(const std::string& folder, bool asListed = false) {
   auto walk = std::make_unique<TreeWalk>();
+  walk->AsListed = asListed;
   std::vector<std::string> names;
   if (!StartTree(*walk, SystemHost(), folder)) return {"(cannot start)"};
   NameText name;
@@ -72,6 +75,44 @@ TEST(TreeWalkTest, SourcesInTheByteOrderOfTheirPaths) {
   EXPECT_EQ(Walked("."), (std::vector<std::string>{"lib/deep.pp", "x.c", "y.cpp"}));
   EXPECT_EQ(Walked("lib/"), (std::vector<std::string>{"lib/deep.pp"}));
   fs::current_path(home);
+}
+
+// The sources under Folder as readdir lists each folder, a folder entered where it stands.
+void Listed(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr) << folder;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_DIR) {
+      if (name[0] != '.') Listed(folder + name + "/", names);
+    } else if (name.size() > 4 && name.substr(name.size() - 4) == ".prg") {
+      names.push_back(folder + name);
+    }
+  }
+  ::closedir(dir);
+}
+
+// Walked as listed, a tree's sources come in the order gtags meets them, not sorted.
+TEST(TreeWalkTest, SourcesAsTheSystemListsThem) {
+  Tree tree;
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i * 7 % 30);
+    tree.Put("f" + n + ".prg");
+    tree.Put("d" + n + "/g.prg");
+    tree.Put("d" + n + "/notes.txt");
+    if (i % 5 == 0) tree.Put("d" + n + "/e/h.prg");
+  }
+  tree.Put(".hidden/h.prg");
+  const std::string top = tree.Top.string() + "/";
+  std::vector<std::string> listed;
+  Listed(top, listed);
+  EXPECT_EQ(listed.size(), 66u);
+  EXPECT_EQ(Walked(top, true), listed);
+  std::vector<std::string> sorted = Walked(top);
+  std::sort(listed.begin(), listed.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, listed);
 }
 
 TEST(TreeWalkTest, AFolderThatCannotBeReadIsNamedAsASource) {

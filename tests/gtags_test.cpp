@@ -712,8 +712,20 @@ pid_t FilterOf(pid_t parent) {
   return 0;
 }
 
-// gtags killed while tolvarn-gtags answers it: tolvarn-gtags, left with its input closed and
-// no reader of its output, ends by itself, at a read or at a write.
+// The write calls a process has made, or -1 where the system does not count them.
+long WritesOf(pid_t pid) {
+  std::istringstream io(ReadWhole("/proc/" + std::to_string(pid) + "/io"));
+  for (std::string field; io >> field;) {
+    long value = 0;
+    if (!(io >> value)) break;
+    if (field == "syscw:") return value;
+  }
+  return -1;
+}
+
+// gtags killed while tolvarn-gtags learns the tree or answers it: tolvarn-gtags, left with its
+// input closed and no reader of its output, ends by itself, at once, whether it was reading,
+// answering or writing.
 TEST_F(GtagsTest, TheParserEndsWhenGlobalIsKilled) {
   Sandbox box;
   Index index;
@@ -728,15 +740,17 @@ TEST_F(GtagsTest, TheParserEndsWhenGlobalIsKilled) {
               std::to_string((f + 1) % 10000) + "_" + std::to_string(r) + "( a + b, Helper( a ) )\r\n";
     WriteWhole(index.Tree + "/d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".prg", text);
   }
-  // How long a whole run takes here: the kills come at its start, a tenth and half way.
+  // The kills come as the parser starts (it learns the tree's spellings first), once it has
+  // answered a tenth of the sources and half of them: each answer is a write. Where the system
+  // counts no writes, at the same parts of a whole run's time.
   index.Label = "tolvarn";
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Gtags(index).Status, 0);
   const long whole = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - start)
                                            .count());
-  for (const long wait : {0L, whole / 10, whole / 2}) {
-    SCOPED_TRACE("killed " + std::to_string(wait) + " ms after the parser started, of a run of " +
+  for (const long part : {0L, 10L, 50L}) {
+    SCOPED_TRACE("killed at " + std::to_string(part) + " % of the sources, of a run of " +
                  std::to_string(whole) + " ms");
     fs::remove(index.Tree + "/GTAGS");
     fs::remove(index.Tree + "/GRTAGS");
@@ -758,19 +772,32 @@ TEST_F(GtagsTest, TheParserEndsWhenGlobalIsKilled) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((filter = FilterOf(gtags)) == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    if (filter != 0 && part > 0) {
+      const auto started = std::chrono::steady_clock::now();
+      const auto late = started + std::chrono::seconds(60);
+      for (long writes = WritesOf(filter); std::chrono::steady_clock::now() < late;
+           writes = WritesOf(filter)) {
+        if (writes >= 10000 * part / 100) break;
+        if (writes < 0 && std::chrono::steady_clock::now() - started >=
+                              std::chrono::milliseconds(whole * part / 100))
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     ::kill(gtags, SIGKILL);
     int status = 0;
     ::waitpid(gtags, &status, 0);
     ASSERT_NE(filter, 0) << "gtags started no tolvarn-gtags";
     ASSERT_TRUE(WIFSIGNALED(status)) << "gtags ended before it was killed; status " << status;
     std::vector<std::string> live;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // It ends within milliseconds; the bound leaves room for a build that counts coverage,
+    // which writes its counters as it ends.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(live = LiveInSession(gtags)).empty() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string shown;
     for (const std::string& process : live) shown += "\n  " + process;
-    EXPECT_TRUE(live.empty()) << "still running 5 s after gtags was killed:" << shown;
+    EXPECT_TRUE(live.empty()) << "still running 20 s after gtags was killed:" << shown;
     for (const std::string& process : live) ::kill(std::atoi(process.c_str()), SIGKILL);
   }
 }

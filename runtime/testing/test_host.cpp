@@ -287,6 +287,12 @@ bool TestHost::IsRegularName(std::string_view name) {
   return SystemHost().IsRegularName(name);
 }
 
+bool TestHost::ReaderGone(int handle) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  if (handle == StandardOutputHandle) return OutputReaderGone;
+  return !IsStandard(handle) && SystemHost().ReaderGone(handle);
+}
+
 bool TestHost::ReadInThisProcess(int handle) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   return !IsStandard(handle) && SystemHost().ReadInThisProcess(handle);

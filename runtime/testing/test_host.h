@@ -71,6 +71,8 @@ struct TestHost final : Host {
   std::deque<std::string> InputPieces;
   // Whether the standard output counts as a console (written out at every statement end).
   bool OutputIsDevice = true;
+  // What ReaderGone answers for the standard output: nobody reads it any more.
+  bool OutputReaderGone = false;
   // Every memory figure is at most this.
   uint64_t MemoryCap = UINT64_MAX;
   // AllocateBlock fails once this many blocks have been given.
@@ -140,6 +142,7 @@ struct TestHost final : Host {
   bool IsRegularName(std::string_view name) override;
   bool IsFolderName(std::string_view name) override;
   bool ReadInThisProcess(int handle) override;
+  bool ReaderGone(int handle) override;
   std::string_view ShownName(std::string_view name, char* shown) override;
   unsigned ProcessorCount() override { return Processors; }
   bool StartThread(void (*body)(void*), void* context, HostThread& thread) override;

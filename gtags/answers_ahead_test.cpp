@@ -1,0 +1,71 @@
+// Which order the answers are made ahead in: the questions choose between the walk's and the
+// paths' byte order, and a thread then answers the source after the last one asked.
+#include "gtags/answers_ahead.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/system_host.h"
+
+namespace {
+
+struct Tree {
+  std::string Dir;
+  Tree() {
+    char pattern[] = "/tmp/tolvarn-ahead-XXXXXX";
+    Dir = ::mkdtemp(pattern);
+  }
+  ~Tree() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+};
+
+// Whether the answer for Path is made (or being made) by a thread within a few seconds.
+bool MadeAhead(AnswersAhead& ahead, const std::string& path) {
+  const size_t at = ahead.Places.at(path);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      Hold hold(ahead.Guard);
+      if (ahead.Slots[at].State == AheadSlotState::Made) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(AnswersAheadTest, TheQuestionsChooseTheWalksOrderOrTheBytes) {
+  Tree tree;
+  // The walk's order, as a folder may list its files: not the paths' byte order.
+  std::vector<std::string> walk;
+  for (const char* name : {"s5.prg", "s1.prg", "s8.prg", "s3.prg", "s0.prg", "s9.prg", "s2.prg",
+                           "s7.prg", "s4.prg", "s6.prg"}) {
+    walk.push_back(tree.Dir + "/" + name);
+    std::ofstream(walk.back(), std::ios::binary) << "FUNCTION F()\r\n   RETURN G()\r\n";
+  }
+  std::vector<std::string> bytes = walk;
+  std::sort(bytes.begin(), bytes.end());
+  Spellings names;
+  SettleSpellings(names);
+  for (const std::vector<std::string>* asked : {&walk, &bytes}) {
+    SCOPED_TRACE(asked == &walk ? "the walk's order" : "byte order");
+    std::unique_ptr<AnswersAhead> ahead = StartAnswering(SystemHost(), names, walk, 1);
+    ASSERT_NE(ahead, nullptr);
+    Answerer own;
+    StartAnswerer(own, SystemHost(), names);
+    std::string text;
+    TakeAnswer(ahead.get(), own, (*asked)[0], text);
+    TakeAnswer(ahead.get(), own, (*asked)[1], text);
+    EXPECT_TRUE(MadeAhead(*ahead, (*asked)[2]));
+    TakeAnswer(ahead.get(), own, (*asked)[2], text);
+    EXPECT_NE(text.find("D F 1 " + (*asked)[2] + " FUNCTION F()\n"), std::string::npos) << text;
+    StopAnswering(ahead);
+  }
+}
+
+}  // namespace
