@@ -3,27 +3,16 @@
 #include "gtags/answers_ahead.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gtags/test_tree.h"
 #include "runtime/system_host.h"
 
 namespace {
-
-struct Tree {
-  std::string Dir;
-  Tree() {
-    char pattern[] = "/tmp/tolvarn-ahead-XXXXXX";
-    Dir = ::mkdtemp(pattern);
-  }
-  ~Tree() { std::system(("rm -rf '" + Dir + "'").c_str()); }
-};
 
 // Whether the answer for Path is made (or being made) by a thread within a few seconds.
 bool MadeAhead(AnswersAhead& ahead, const std::string& path) {
@@ -46,7 +35,7 @@ TEST(AnswersAheadTest, TheQuestionsChooseTheWalksOrderOrTheBytes) {
   for (const char* name : {"s5.prg", "s1.prg", "s8.prg", "s3.prg", "s0.prg", "s9.prg", "s2.prg",
                            "s7.prg", "s4.prg", "s6.prg"}) {
     walk.push_back(tree.Dir + "/" + name);
-    std::ofstream(walk.back(), std::ios::binary) << "FUNCTION F()\r\n   RETURN G()\r\n";
+    tree.Write(name, "FUNCTION F()\r\n   RETURN G()\r\n");
   }
   std::vector<std::string> bytes = walk;
   std::sort(bytes.begin(), bytes.end());

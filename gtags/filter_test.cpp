@@ -12,21 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "gtags/test_tree.h"
 #include "runtime/testing/test_host.h"
 
 namespace {
-
-struct Tree {
-  std::string Dir;
-  Tree() {
-    char pattern[] = "/tmp/tolvarn-gtags-XXXXXX";
-    Dir = ::mkdtemp(pattern);
-  }
-  ~Tree() { std::system(("rm -rf '" + Dir + "'").c_str()); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
-  }
-};
 
 std::string Answers(const Tree& tree, const std::string& input) {
   TestHost host;
