@@ -46,7 +46,7 @@ struct AnswersAhead {
   // before any thread takes a source; read by the threads only after.
   std::vector<std::string_view> Order;
   std::unordered_map<std::string_view, size_t> Places;
-  bool OrderSettled = false;
+  bool OrderSettled GUARDED_BY(Guard) = false;
   std::vector<AheadWorker> Workers;
 
   Lock Guard;
