@@ -4,7 +4,7 @@
 // a name is handed on with its line and its line's head however the blocks fell.
 //
 // A reader counts lazily: it moves CountTo up to a name it hands on, and the bytes between are
-// counted in bulk, eight at a time where they hold no line end.
+// counted in bulk, sixteen at a time where the processor has SSE2.
 #pragma once
 
 #include <cstddef>

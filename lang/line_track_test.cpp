@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,39 @@ TEST(LineTrackTest, LinesAndHeadsOfNamesWhereverTheBlocksEnd) {
       EXPECT_EQ(split[i].Head, whole[i].Head) << "blocks of " << block;
     }
     EXPECT_EQ(lines, wholeLines);
+  }
+}
+
+// Long texts of line ends of every kind, counted to random places in blocks of random sizes:
+// each place's line and line start as a byte-at-a-time count gives them.
+TEST(LineTrackTest, CountedInBulkAsByteByByte) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'a', 'a', '\r', '\n', '#'};
+  for (int round = 0; round < 200; ++round) {
+    std::string text(std::uniform_int_distribution<size_t>(0, 3000)(random), 'a');
+    const int density = std::uniform_int_distribution<int>(1, 60)(random);
+    for (char& c : text)
+      if (std::uniform_int_distribution<int>(0, density)(random) == 0)
+        c = alphabet[std::uniform_int_distribution<size_t>(3, 5)(random)];
+      else if (std::uniform_int_distribution<int>(0, 7)(random) == 0)
+        c = alphabet[std::uniform_int_distribution<size_t>(0, 5)(random)];
+    // The model: every CR and every LF that no CR stands before.
+    std::vector<Mark> expected;
+    uint64_t ends = 0, lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++ends;
+      if (text[i] == '\r' || text[i] == '\n') lineStart = i + 1;
+      if (text[i] == '#') expected.push_back({ends + 1, lineStart, {}});
+    }
+    const size_t block = std::uniform_int_distribution<size_t>(1, 700)(random);
+    uint64_t lines = 0;
+    const std::vector<Mark> marks = MarksOf(text, block, lines);
+    ASSERT_EQ(marks.size(), expected.size());
+    for (size_t i = 0; i < marks.size(); ++i) {
+      ASSERT_EQ(marks[i].Line, expected[i].Line) << "round " << round << ", mark " << i;
+      ASSERT_EQ(marks[i].LineStart, expected[i].LineStart) << "round " << round << ", mark " << i;
+    }
+    EXPECT_EQ(lines, ends + (lineStart < text.size() ? 1 : 0)) << "round " << round;
   }
 }
 

@@ -1,7 +1,6 @@
 // The declaration parts' steps: the sections (type, const, resourcestring, var, threadvar,
 // label, uses, exports) at the file's level, in a routine's locals and in a class's body;
 // fields, properties, the unit's heading, and the expressions skipped to a declaration's end.
-#include "lang/pascal_line_count.h"
 #include "lang/pascal_steps.h"
 
 namespace {
@@ -53,7 +52,7 @@ bool NotDeclared(PascalReader& reader, Frame& frame) {
 void EndDoubtAtMargin(PascalReader& reader, const Frame& frame, const PascalToken& token) {
   if (!reader.Doubt.Active || frame.Kind != FrameKind::Top || !token.LineFirst || token.TooLong)
     return;
-  CountLinesTo(reader.Track, token.End);
+  CountTo(reader.Track, token.End);
   if (reader.Track.BlockOffset + token.End - token.Size == reader.Track.LineStart)
     EndDoubt(reader, true);
 }

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "lang/pascal_line_count.h"
 #include "lang/pascal_reader.h"
 
 namespace {
 
 // Token's place: its line counted to its end, since a name holds no line end.
 Found FoundAt(PascalReader& reader, const PascalToken& token) {
-  CountLinesTo(reader.Track, token.End);
+  CountTo(reader.Track, token.End);
   Found found;
   found.Name = std::string_view(token.Text, token.Size);
   found.Line = LineNumber(reader.Track);

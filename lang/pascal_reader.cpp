@@ -1,6 +1,5 @@
 #include "lang/pascal_reader.h"
 
-#include "lang/pascal_line_count.h"
 
 void StartPascal(PascalReader& reader, const ReaderSink& sink) {
   reader.Sink = sink;
@@ -18,7 +17,7 @@ void StartPascal(PascalReader& reader, const ReaderSink& sink) {
 void ReadPascal(PascalReader& reader, const char* data, size_t size) {
   BeginBlock(reader.Track, data, size);
   LexBlock(reader, data, size);
-  CountLinesTo(reader.Track, size);  // so that EndBlock has only the head to keep
+  CountTo(reader.Track, size);  // so that EndBlock has only the head to keep
   EndBlock(reader.Track);
 }
 
