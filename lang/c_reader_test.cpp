@@ -48,6 +48,13 @@ TEST(CReaderTest, HarbourFunctions) {
       {"n = 1'000'000; HB_FUNC( Q )\nc = u8'a'; HB_FUNC( R )\n", {"f Q 1", "f R 2"}},
       // A raw string spans lines; after a number "R" is the number's, and the string ordinary.
       {"s = R\"(\nHB_FUNC( T )\n)\";\nn = 6.R\"(\nHB_FUNC( U )\n)\";\n", {"f U 5"}},
+      // A '#' begins a directive only where nothing but blanks and comments stand before it.
+      {"a = 1; # HB_FUNC( V )\n   \t #define W HB_FUNC( W )\n/* c */ # HB_FUNC( Z )\n"
+       "HB_FUNC( X )\n",
+       {"f V 1", "f X 4"}},
+      // Names and numbers of every form between the macros.
+      {"HBX = HB_FUNCS + H1 + 0x1FE+3 + 1e+5'0 + 2.H; HB_FUNC( Y ) HB_FUNC( Y2 )\n",
+       {"f Y 1", "f Y2 1"}},
       // A string ends at its line's end at the latest.
       {"s = \"open\nHB_FUNC( S )\n", {"f S 2"}},
   };

@@ -170,29 +170,35 @@ bool RawPrefixBefore(const Context& x, size_t at, size_t from, bool carried) {
   return !NameChars[static_cast<unsigned char>(ByteBefore(x, at, length + 1))];
 }
 
+// Whether a name from At on is one of Harbour's function macros.
+bool IsFuncMacro(std::string_view name) {
+  return name == "HB_FUNC" || name == "HB_FUNC_STATIC" || name == "HB_FUNC_TRANSLATE";
+}
+
 // Tags only, outside the macros and preprocessor lines: passes over code whose tokens cannot
-// matter, from I to the next byte the lexer must see, where it stops, unless a string begins
-// there, which it takes.
+// matter, line ends, names and numbers included, from I to the next byte the lexer must see,
+// where it stops, unless a string begins there, which it takes. Whether a line held nothing
+// but blanks before a place is told by the bytes before it, when the place matters: at a '#',
+// and where the run ends.
 size_t SkipRun(Context& x, size_t i) {
   CScan& s = x.Scan;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
   const size_t from = i;
   const bool carried = i == x.From && s.RunAtEnd;  // the run goes on from the last range
   s.RunAtEnd = false;
-  // Whether nothing but blanks stood on the line before At.
+  // Whether nothing but blanks stood on the line before At: back over blanks to a line end, or
+  // to the run's start, where the scanner's word holds.
   const auto blankBefore = [&](size_t at) {
-    if (!s.LineBlank) return false;
-    for (size_t k = from; k < at; ++k)
-      if (Classes[p[k]] != Blank) return s.LineBlank = false;
-    return true;
+    size_t k = at;
+    while (k > from && Classes[p[k - 1]] == Blank) --k;
+    return k > from ? Classes[p[k - 1]] == LineEnd : s.LineBlank;
   };
   while (true) {
-    // Where a string, comment, preprocessor line or splice may begin, the line ends, or a name or
-    // number begins whose start the lexer must see (HB_FUNC's name; a number, whose quotes are
-    // digit separators).
-    i = FindFirstOrIn<'0', '9', '"', '\'', '/', '#', '\\', '\r', '\n', 'H'>(x.Data, i, x.To);
+    // Where a string, comment, preprocessor line or splice may begin, or a name or number begins
+    // that must be read: HB_FUNC's name, a number, whose quotes are digit separators.
+    i = FindFirstOrIn<'0', '9', '"', '\'', '/', '#', '\\', 'H'>(x.Data, i, x.To);
     if (i == x.To) {
-      blankBefore(i);
+      s.LineBlank = blankBefore(i);
       s.RunAtEnd = true;
       return i;
     }
@@ -202,8 +208,51 @@ size_t SkipRun(Context& x, size_t i) {
       ++i;  // inside a name
       continue;
     }
+    if (c == 'H') {
+      size_t end = i + 1;
+      while (end < x.To && NameChars[p[end]]) ++end;
+      if (end < x.To && !IsFuncMacro(std::string_view(x.Data + i, end - i))) {
+        i = end;  // a name of no macro, whole in the range
+        continue;
+      }
+      s.LineBlank = false;
+      return i;  // the lexer reads it
+    }
+    if (c >= '0' && c <= '9') {
+      // A number, read as the lexer reads it; it stops at a quote, which may be a separator.
+      size_t end = i + 1;
+      char last = c;
+      for (; end < x.To; ++end) {
+        const unsigned char d = p[end];
+        if (!InNumber(d) &&
+            !((d == '+' || d == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P')))
+          break;
+        last = static_cast<char>(d);
+      }
+      if (end < x.To && p[end] != '\'' && p[end] != '"') {
+        i = end;
+        continue;
+      }
+      s.LineBlank = false;
+      if (end < x.To && p[end] == '"') {  // the number's letters are no string's prefix
+        s.Mode = CMode::String;
+        s.Quote = '"';
+        return end + 1;
+      }
+      s.LastByte = last;
+      if (end == x.To) {
+        s.Mode = CMode::Number;
+        return end;
+      }
+      s.Mode = CMode::NumberQuote;
+      return end + 1;
+    }
     if (c == '/' && i + 1 < x.To && x.Data[i + 1] != '/' && x.Data[i + 1] != '*') {
       ++i;  // a division
+      continue;
+    }
+    if (c == '#' && !blankBefore(i)) {
+      ++i;  // no directive: a '#' in code
       continue;
     }
     if (c == '"' || c == '\'') {
@@ -217,8 +266,8 @@ size_t SkipRun(Context& x, size_t i) {
       }
       return i + 1;
     }
-    blankBefore(i);
-    return i;  // the lexer takes it: a name or number, '#', '/', a splice, a line end
+    s.LineBlank = blankBefore(i);
+    return i;  // the lexer takes it: '#', '/', a splice
   }
 }
 
