@@ -461,11 +461,23 @@ size_t InRawString(Context& x, size_t i) {
   return i;
 }
 
+// A comment ends at the first "*/" of its body: the slashes are sought, fewer than the stars
+// in most comments, whose every line may begin with one. A '*' that ends the range may have
+// its '/' in the next.
 size_t InBlockComment(Context& x, size_t i) {
-  const void* star = std::memchr(x.Data + i, '*', x.To - i);
-  if (star == nullptr) return x.To;
-  x.Scan.Mode = CMode::BlockStar;
-  return static_cast<size_t>(static_cast<const char*>(star) - x.Data) + 1;
+  const size_t body = i;  // a '*' before it opened the comment, or was looked at already
+  while (i < x.To) {
+    const void* slash = std::memchr(x.Data + i, '/', x.To - i);
+    if (slash == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(slash) - x.Data);
+    if (at > body && x.Data[at - 1] == '*') {
+      x.Scan.Mode = CMode::Code;
+      return at + 1;
+    }
+    i = at + 1;
+  }
+  if (x.To > body && x.Data[x.To - 1] == '*') x.Scan.Mode = CMode::BlockStar;
+  return x.To;
 }
 
 size_t InBlockStar(Context& x, size_t i) {

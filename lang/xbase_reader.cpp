@@ -469,10 +469,21 @@ size_t InBlockComment(XbaseReader& r, const char* p, size_t n, size_t i) {
     }
     return i;
   }
-  const void* star = std::memchr(p + i, '*', n - i);
-  if (star == nullptr) return n;
-  r.Mode = XMode::BlockStar;
-  return static_cast<size_t>(static_cast<const char*>(star) - p) + 1;
+  // The first "*/" of the body ends it: the slashes are sought, fewer than the stars in most
+  // comments. A '*' that ends the range may have its '/' in the next.
+  const size_t body = i;  // a '*' before it opened the comment, or was looked at already
+  while (i < n) {
+    const void* slash = std::memchr(p + i, '/', n - i);
+    if (slash == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(slash) - p);
+    if (at > body && p[at - 1] == '*') {
+      r.Mode = XMode::Code;
+      return at + 1;
+    }
+    i = at + 1;
+  }
+  if (n > body && p[n - 1] == '*') r.Mode = XMode::BlockStar;
+  return n;
 }
 
 size_t InBlockStar(XbaseReader& r, const char* p, size_t i) {
