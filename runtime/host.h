@@ -112,6 +112,10 @@ struct Host {
   // Makes what has been written into a disk file durable, so that a power cut after the
   // replacement cannot leave the new name on data that never reached the disk.
   virtual FailureNumber SyncFile(int handle) = 0;
+  // Starts the writing to the disk of Size bytes of a disk file from Offset on, without waiting
+  // for it, so that SyncFile has less left to wait for at the end. Only a hint: SyncFile tells
+  // what fails, so nothing is answered here; a host without it does nothing.
+  virtual void StartWriteBack(int handle, uint64_t offset, uint64_t size) = 0;
   // Reads up to Size bytes; Got 0 means the end of the data.
   virtual FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) = 0;
   // Reads up to Size bytes of a disk file from Offset on; Got 0 means the end of the file.

@@ -414,6 +414,17 @@ struct PosixHostImpl final : Host {
     return done == 0 || errno == EINVAL || errno == EROFS ? 0 : WriteFailureNumber(errno);
   }
 
+  void StartWriteBack(int handle, uint64_t offset, uint64_t size) override {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)size;
+#endif
+  }
+
   FailureNumber EndFileAt(int handle, uint64_t size) override {
     if (Info(handle).Kind != HandleKind::Regular) return 0;
     // Cutting a file never waits for another program: an interrupted cut is simply made again.

@@ -129,6 +129,10 @@ void WriteOut(Runtime& rt, TextFile& file) {
   size_t written = 0;
   FailureNumber failure = rt.Platform->Write(file.Handle, file.Buffer, size, written);
   file.WrittenOut += written;
+  if (file.WriteBack && file.WrittenOut - file.WrittenBack >= WriteBackStep) {
+    rt.Platform->StartWriteBack(file.Handle, file.WrittenBack, WriteBackStep);
+    file.WrittenBack += WriteBackStep;
+  }
   CheckBreak(rt);
   if (failure != 0)
     rt.PendingResult = failure;
@@ -193,6 +197,8 @@ void StartAt(TextFile& file, bool positional, uint64_t offset) {
 void Bind(TextFile& file, FileMode mode, int handle, bool standard) {
   file.Handle = handle;
   file.WrittenOut = 0;
+  file.WriteBack = false;
+  file.WrittenBack = 0;
   file.DeviceStream = false;
   file.Interactive = false;
   file.WriteOutNext = false;

@@ -21,6 +21,9 @@ enum class FileMode : uint8_t { Closed, Reading, Writing };
 inline constexpr uint32_t DeviceBufferSize = 128;
 // Ordinary disk files move data in blocks of this size: nothing observable depends on it.
 inline constexpr uint32_t DiskBlockSize = 65536;
+// How many bytes of a file that is written are sent on to its disk together (TextFile's
+// WriteBack): few calls, and the disk kept busy while the rest is made.
+inline constexpr uint64_t WriteBackStep = uint64_t{8} << 20;
 // A console that is no terminal is written in blocks of this size: few enough writes for a
 // tree's thousands of lines, and no more of its buffer touched than they take.
 inline constexpr uint32_t ConsoleBlockSize = 16384;
@@ -57,6 +60,10 @@ struct TextFile {
   bool ReadShort = false;
   // Writing: the bytes the file has taken so far, from its start.
   uint64_t WrittenOut = 0;
+  // Writing a new disk file that is made durable at its end: its bytes are sent on to the disk
+  // every WriteBackStep of them as it is written, rather than all at the end.
+  bool WriteBack = false;
+  uint64_t WrittenBack = 0;  // the bytes sent on so far
   // Reading, where its owner asks for it (WatchAscii, kept from one file to the next): the
   // offset of the data's first byte that is no ASCII, found as each block is read; and the
   // byte-order mark passed over at the start. Together they tell where an editor that counts

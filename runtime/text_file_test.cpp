@@ -456,6 +456,41 @@ TEST(TextFileWriteTest, DiskFileIsWrittenInBlocks) {
   EXPECT_EQ(dir.Get("out.txt"), expected) << "no Ctrl-Z is added";
 }
 
+// A new file that is made durable at its end has its bytes sent on to the disk a step at a
+// time as they are written, each step once, in order, right after the write that completed
+// it; the part short of a step is left to the sync. Other files send nothing on.
+TEST(TextFileWriteTest, WrittenStepsAreSentOnToTheDisk) {
+  for (bool writeBack : {true, false}) {
+    ScratchDir dir;
+    Bench bench;
+    CreateForWriting(*bench.Rt, *bench.File, dir.Put("out.txt", ""));
+    ASSERT_EQ(TakeResult(*bench.Rt), 0);
+    bench.File->WriteBack = writeBack;
+    const std::string line = Repeat('x', 1022);
+    const uint64_t total = 2 * WriteBackStep + WriteBackStep / 2;
+    for (uint64_t written = 0; written < total; written += line.size() + 2) {
+      WriteText(*bench.Rt, *bench.File, line);
+      EndLine(*bench.Rt, *bench.File);
+    }
+    const int handle = bench.File->Handle;
+    CloseFile(*bench.Rt, *bench.File);
+    ASSERT_EQ(bench.Rt->PendingResult, 0);
+    std::vector<uint64_t> offsets;
+    uint64_t writtenBefore = 0;
+    for (const HostCall& call : bench.Host->Calls) {
+      if (call.Kind == CallKind::Write && call.Handle == handle) writtenBefore += call.Done;
+      if (call.Kind != CallKind::StartWriteBack) continue;
+      EXPECT_EQ(call.Handle, handle);
+      EXPECT_EQ(call.Size, WriteBackStep);
+      EXPECT_GE(writtenBefore, call.Done + WriteBackStep) << "sent on before it was written";
+      EXPECT_LT(writtenBefore, call.Done + WriteBackStep + DiskBlockSize) << "sent on late";
+      offsets.push_back(call.Done);
+    }
+    const std::vector<uint64_t> expected = {0, WriteBackStep};
+    EXPECT_EQ(offsets, writeBack ? expected : std::vector<uint64_t>());
+  }
+}
+
 TEST(TextFileWriteTest, ShortWriteIsAFailureOnDiskOnly) {
   {
     Bench bench(false);

@@ -388,6 +388,9 @@ struct Win32HostImpl final : Host {
     return WindowsWriteFailure(GetLastError());
   }
 
+  // Windows starts no write of a part of a file without waiting for it.
+  void StartWriteBack(int, uint64_t, uint64_t) override {}
+
   FailureNumber EndFileAt(int handle, uint64_t size) override {
     HANDLE h = Get(handle);
     if (GetFileType(h) != FILE_TYPE_DISK) return 0;

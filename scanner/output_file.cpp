@@ -115,6 +115,7 @@ void OpenOutput(RunState& run, Output& output) {
     output.Replaces = true;
     DiscardAtStop(rt, output.Replace);
     BindForWriting(rt, output.File, output.Replace.Handle);
+    output.File.WriteBack = true;  // a new disk file, made durable before it takes its place
   }
   NoticeBreak(rt);
   if (failure != 0) CouldNotCreate(run, output);

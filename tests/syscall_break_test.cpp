@@ -1,6 +1,7 @@
 // Faults of the host layer pinned down one system call at a time under strace: a directory
 // read that fails in the middle of the search, a keyboard break that lands just before the
-// tool starts waiting for its input, and the reads by offset of a source read in parts.
+// tool starts waiting for its input, the reads by offset of a source read in parts, and the
+// write to the disk that large outputs start as they are written.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -202,6 +203,64 @@ TEST(SyscallBreakTest, ReadsOfThePartsOfOneSource) {
   ASSERT_TRUE(lines.back().starts_with(opening)) << lines.back();
   EXPECT_TRUE(IsFailureLine(lines.back().substr(opening.size()), "161")) << lines.back();
   EXPECT_EQ(ListDir(box), std::vector<std::string>{"LARGE.PRG"}) << "no report";
+}
+
+// Outputs of many megabytes are sent on to the disk a few megabytes at a time as they are
+// written, so that making them durable at the end has little left to wait for. That is only a
+// hint: where the system refuses it, the run goes on to the same whole files.
+TEST(SyscallBreakTest, LargeOutputsSentOnToTheDiskAsTheyAreWritten) {
+  std::string why;
+  Strace strace = UsableStrace(why);
+  if (strace.Path.empty()) GTEST_SKIP() << why;
+  Sandbox box;
+  std::string source;
+  for (int i = 0; i < 300000; ++i) source += "FUNCTION Function" + std::to_string(100000 + i) + "()\r\n";
+  WriteFile(box, "BIG.PRG", source);
+  struct Case {
+    const char* Output;
+    RunOptions Options;
+  } cases[] = {
+      {"BIG.FUN", WithArgs({"BIG.PRG"})},
+      {"tags", WithArgs({"BIG.PRG"}).WithEnvironment("TOLVARN_TAGS=tags")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Output);
+    const std::vector<TracedCall> calls = TraceOf(strace, box, c.Options);
+    const std::string bytes = ReadFile(box, c.Output);
+    ASSERT_GT(bytes.size(), 8u << 20);
+    // Each whole step of 8 MiB once, in order, before the output is made durable.
+    std::vector<std::string> expected;
+    for (size_t at = 0; at + (8u << 20) <= bytes.size(); at += 8u << 20)
+      expected.push_back(std::to_string(at) + ", 8388608, SYNC_FILE_RANGE_WRITE");
+    std::vector<std::string> steps;
+    bool synced = false;
+    for (const TracedCall& call : calls) {
+      if (call.Name == "sync_file_range") {
+        EXPECT_FALSE(synced) << call.Line;
+        steps.push_back(call.Args.substr(call.Args.find(", ") + 2));
+        EXPECT_EQ(call.Result, "0") << call.Line;
+      } else if (call.Name == "fdatasync") {
+        synced = true;
+      }
+    }
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(steps, expected);
+    const RunResult clean = RunTool(box, c.Options);
+    ASSERT_EQ(clean.ExitCode, 0) << clean.Out;
+    for (const char* error : {"EIO", "ENOSPC", "EINVAL"}) {
+      SCOPED_TRACE(error);
+      ::unlink(box.Path(c.Output).c_str());
+      RunOptions faulty = c.Options;
+      const RunResult run = RunTool(
+          box,
+          faulty.StartThrough(Inject(strace, "sync_file_range", std::string("error=") + error)));
+      EXPECT_EQ(run.ExitCode, 0) << "signal " << run.Signal << "\n" << run.Out;
+      EXPECT_EQ(MaskCapacity(run.Out), MaskCapacity(clean.Out));
+      EXPECT_EQ(run.Err, "");
+      EXPECT_TRUE(ReadFile(box, c.Output) == bytes) << "the output is the clean run's";
+    }
+    ::unlink(box.Path(c.Output).c_str());
+  }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ const char* CallKindName(CallKind kind) {
   static constexpr const char* Names[CallKindCount] = {
       "OpenRead",          "OpenWrite",       "EndFileAt",     "Read",          "Write",
       "Close",             "Search",          "AllocateBlock", "RestoreHandlers", "StartThread",
-      "CreateReplacement", "SyncFile",        "PutReplacement"};
+      "CreateReplacement", "SyncFile",        "PutReplacement", "StartWriteBack"};
   return Names[static_cast<int>(kind)];
 }
 
@@ -147,6 +147,14 @@ FailureNumber TestHost::SyncFile(int handle) {
     return Record(*this, CallKind::SyncFile, handle, 0, 0, Inject.Failure);
   const FailureNumber failure = IsStandard(handle) ? 0 : SystemHost().SyncFile(handle);
   return Record(*this, CallKind::SyncFile, handle, 0, 0, failure);
+}
+
+void TestHost::StartWriteBack(int handle, uint64_t offset, uint64_t size) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  ++Counts[static_cast<int>(CallKind::StartWriteBack)];
+  if (!IsStandard(handle)) SystemHost().StartWriteBack(handle, offset, size);
+  Record(*this, CallKind::StartWriteBack, handle, static_cast<size_t>(size),
+         static_cast<size_t>(offset), 0);
 }
 
 FailureNumber TestHost::Read(int handle, void* buffer, size_t size, size_t& got) {

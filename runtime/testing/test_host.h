@@ -18,7 +18,8 @@
 
 #include "runtime/host.h"
 
-// The kinds of call that are counted and recorded; all but RestoreHandlers can be failed.
+// The kinds of call that are counted and recorded; all but RestoreHandlers and StartWriteBack
+// can be failed.
 enum class CallKind : uint8_t {
   OpenRead,
   OpenWrite,
@@ -35,8 +36,9 @@ enum class CallKind : uint8_t {
   CreateReplacement,
   SyncFile,
   PutReplacement,
+  StartWriteBack,  // recorded with its offset as Done; it answers nothing, so it cannot fail
 };
-inline constexpr int CallKindCount = 13;
+inline constexpr int CallKindCount = 14;
 
 const char* CallKindName(CallKind kind);
 
@@ -126,6 +128,7 @@ struct TestHost final : Host {
                                void* context, bool& refused) override;
   void DiscardReplacement(Replacement& file) override;
   FailureNumber SyncFile(int handle) override;
+  void StartWriteBack(int handle, uint64_t offset, uint64_t size) override;
   FailureNumber Read(int handle, void* buffer, size_t size, size_t& got) override;
   // Counted and failed as a Read.
   FailureNumber ReadAt(int handle, uint64_t offset, void* buffer, size_t size,
