@@ -675,16 +675,18 @@ TEST_F(RunDriverTest, KeyboardBreakAfterEveryRead) {
   Tell("Break", points);
 }
 
-// Threads in all, the run's own included, started for a run: as many as the processors when
-// TOLVARN_WORKERS is not set, up to eight; as many as it says, up to the readers there are.
+// Threads in all, the run's own included, started for a run: a reader for each processor beside
+// the run's own thread when TOLVARN_WORKERS is not set, up to eight, and none on one processor;
+// as many as it says, up to the readers there are.
 TEST_F(RunDriverTest, HowManyThreadsARunStarts) {
   struct Case {
     unsigned Processors;
     unsigned Workers;
     int Threads;
   };
-  for (const Case& c : {Case{16, 0, 8}, Case{9, 0, 8}, Case{3, 0, 3}, Case{16, 4, 4},
-                        Case{16, 64, 9}, Case{1, 0, 1}, Case{16, 1, 1}}) {
+  for (const Case& c : {Case{16, 0, 8}, Case{9, 0, 8}, Case{7, 0, 8}, Case{3, 0, 4},
+                        Case{2, 0, 3}, Case{16, 4, 4}, Case{16, 64, 9}, Case{1, 0, 1},
+                        Case{16, 1, 1}, Case{2, 2, 2}}) {
     SCOPED_TRACE(std::to_string(c.Processors) + " processors, TOLVARN_WORKERS " +
                  std::to_string(c.Workers));
     Plan plan{true, HeapReserve + (uint64_t{256} << 20), SIZE_MAX, Injection{}};

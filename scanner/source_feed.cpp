@@ -45,16 +45,22 @@ void EndReaders(void* context) {
   run.Rt.BeforeStopContext = nullptr;
 }
 
-// Starts the readers: as many as TOLVARN_WORKERS, or the processors, leave beside the run's own
-// thread, up to DefaultThreads in all, within what the limit on open files leaves. False when
-// there are none (the run then does everything on its own thread).
+// Starts the readers: as many as TOLVARN_WORKERS leaves beside the run's own thread, or else one
+// for each processor, up to DefaultThreads in all, within what the limit on open files leaves.
+// False when there are none (the run then does everything on its own thread). The run's own
+// thread hands the sources out and keeps what is found, and reads little itself: with a reader
+// fewer than the processors, two processors would read one source at a time, slower than one
+// thread alone. One processor reads alone.
 bool StartReaders(RunState& run) {
   SourceFeed& feed = run.Feed;
   if (feed.Ahead != nullptr) return true;
   if (!feed.ThreadsMayRun) return false;
   Host& host = *run.Rt.Platform;
   unsigned threads = feed.Workers;
-  if (threads == 0) threads = std::min(host.ProcessorCount(), DefaultThreads);
+  if (threads == 0) {
+    const unsigned processors = host.ProcessorCount();
+    threads = processors <= 1 ? 1 : std::min(processors + 1, DefaultThreads);
+  }
   if (threads <= 1) return false;
   // The run itself wants room for its source and for the report (or, while it reads, the
   // next list).

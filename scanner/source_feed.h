@@ -22,7 +22,7 @@ struct RunState;
 
 struct SourceFeed {
   // How many threads may work on the run, its own included (TOLVARN_WORKERS): 1 is the run's
-  // thread alone; 0 lets the processors decide, up to DefaultThreads.
+  // thread alone; 0 lets the processors decide: a reader for each, up to DefaultThreads.
   unsigned Workers = 0;
   // The budget had room for the readers' share of memory, which is set aside: they may run.
   bool ThreadsMayRun = false;
