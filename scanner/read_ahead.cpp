@@ -17,8 +17,13 @@ DeclChunk* AcquireChunk(ReadAhead& ahead, uint64_t sequence) REQUIRES(ahead.Lock
     Wait(ahead.ChunkFreed, ahead.Lock);
   --ahead.ReadersWaitingForChunks;
   if (ahead.Quit) return nullptr;
-  DeclChunk* chunk = &ahead.Chunks[ahead.FreeChunk];
-  ahead.FreeChunk = chunk->Next;
+  DeclChunk* chunk;
+  if (ahead.FreeChunk != NoChunk) {  // the one given back last, in the cache still
+    chunk = &ahead.Chunks[ahead.FreeChunk];
+    ahead.FreeChunk = chunk->Next;
+  } else {
+    chunk = &ahead.Chunks[ahead.FirstUntaken++];
+  }
   --ahead.FreeCount;
   chunk->Count = 0;
   chunk->Next = NoChunk;
@@ -286,10 +291,10 @@ bool StartReadAhead(ReadAhead& ahead, Host& host, const ReadAheadLimits& limits)
   ahead.Chunks = new (std::nothrow) DeclChunk[chunks];
   if (ahead.Chunks == nullptr) return false;
   ahead.ChunkCount = chunks;
-  for (uint32_t i = 0; i < chunks; ++i) ahead.Chunks[i].Next = i + 1 < chunks ? i + 1 : NoChunk;
   {
     Hold hold(ahead.Lock);
-    ahead.FreeChunk = 0;
+    ahead.FreeChunk = NoChunk;
+    ahead.FirstUntaken = 0;
     ahead.FreeCount = chunks;
   }
   const uint32_t readers = limits.Readers < ReadAhead::MaxReaders ? limits.Readers : ReadAhead::MaxReaders;
@@ -327,6 +332,7 @@ void StopReadAhead(ReadAhead& ahead) {
   ahead.ChunkCount = 0;
   ahead.Taken = nullptr;
   ahead.FreeChunk = NoChunk;
+  ahead.FirstUntaken = 0;
   ahead.FreeCount = 0;
 }
 

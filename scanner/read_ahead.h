@@ -37,11 +37,13 @@
 
 // Declarations handed from a reader to the run a few hundred at a time, in 12 KiB: the
 // records from the front, the far text of the long names from the back.
+// A chunk is set up when it is taken (AcquireChunk), never before: the run's thread would
+// otherwise touch every page of them all before any reader starts.
 struct DeclChunk {
   static constexpr uint32_t Room = 12276;
-  uint32_t Count = 0;
-  uint32_t Next = 0;        // the next chunk of the same job, or NoChunk
-  uint32_t TextAt = Room;   // where the far text begins
+  uint32_t Count;
+  uint32_t Next;    // the next chunk of the same job, or NoChunk
+  uint32_t TextAt;  // where the far text begins
   unsigned char Bytes[Room];
 };
 static_assert(sizeof(DeclChunk) == 12288);
@@ -203,7 +205,10 @@ struct ReadAhead {
   DeclChunk* Chunks = nullptr;
   uint32_t ChunkCount = 0;
   DeclChunk* Taken GUARDED_BY(Lock) = nullptr;  // the chunks the run holds, linked
-  uint32_t FreeChunk GUARDED_BY(Lock) = NoChunk;  // the free chunks, linked through Next
+  // The free chunks: those given back, linked through Next, then those never taken yet, from
+  // FirstUntaken on; FreeCount counts both.
+  uint32_t FreeChunk GUARDED_BY(Lock) = NoChunk;
+  uint32_t FirstUntaken GUARDED_BY(Lock) = 0;
   uint32_t FreeCount GUARDED_BY(Lock) = 0;
 
   Reader Readers[MaxReaders];
@@ -220,8 +225,8 @@ struct ReadAhead {
 // Reading ahead wants room to spare: below this budget the run reads every source itself, and
 // the readers' share never takes more than a twelfth of a budget.
 inline constexpr uint64_t ReadAheadBudget = uint64_t{128} << 20;
-// Threads of a run whose TOLVARN_WORKERS is not set: as many as there are processors, up to
-// this many, the run's own included.
+// Threads of a run whose TOLVARN_WORKERS is not set: a reader for each processor beside the
+// run's own thread, up to this many in all.
 inline constexpr unsigned DefaultThreads = 8;
 
 // The memory a running read-ahead may use beyond the entry heap (its state, the chunks of
