@@ -1,11 +1,12 @@
 // Runs of bytes that the readers pass over: up to the first of a few bytes (a string's end, a
-// line's end, whatever may end a run of code), or past blanks. Sixteen bytes are looked at
+// line's end, whatever may end a run of code), past blanks, or to a block comment's end. Sixteen bytes are looked at
 // together where the processor has SSE2 (every x86-64), one at a time elsewhere; the runs are
 // short, so each search is made in its caller's loop.
 #pragma once
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,6 +56,23 @@ template <char Low, char High, char... Bytes>
       return at;
   }
   return size;
+}
+
+// Where a block comment whose body begins at Body ends in Data[Body, Size): just past the first
+// "*/" of the body, into End; false when the range holds none. The slashes are sought, fewer
+// than the stars in most comments, whose every line may begin with one.
+inline bool FindCommentEnd(const char* data, size_t body, size_t size, size_t& end) {
+  for (size_t at = body; at < size;) {
+    const void* slash = std::memchr(data + at, '/', size - at);
+    if (slash == nullptr) return false;
+    at = static_cast<size_t>(static_cast<const char*>(slash) - data);
+    if (at > body && data[at - 1] == '*') {
+      end = at + 1;
+      return true;
+    }
+    ++at;
+  }
+  return false;
 }
 
 // The first byte of Data[At, Size) that is none of Bytes, or Size.

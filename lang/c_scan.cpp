@@ -37,6 +37,13 @@ constexpr std::array<bool, 256> NameChars = [] {
 
 bool InNumber(unsigned char c) { return NameChars[c] || c == '.'; }
 
+// Whether C goes on a number whose last byte was Last: a name's byte or a dot, or a sign after
+// an exponent's letter.
+bool GoesOnNumber(unsigned char c, char last) {
+  return InNumber(c) ||
+         ((c == '+' || c == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P'));
+}
+
 struct Context {
   CScan& Scan;
   LineTrack& Track;
@@ -223,11 +230,8 @@ size_t SkipRun(Context& x, size_t i) {
       size_t end = i + 1;
       char last = c;
       for (; end < x.To; ++end) {
-        const unsigned char d = p[end];
-        if (!InNumber(d) &&
-            !((d == '+' || d == '-') && (last == 'e' || last == 'E' || last == 'p' || last == 'P')))
-          break;
-        last = static_cast<char>(d);
+        if (!GoesOnNumber(p[end], last)) break;
+        last = static_cast<char>(p[end]);
       }
       if (end < x.To && p[end] != '\'' && p[end] != '"') {
         i = end;
@@ -365,10 +369,7 @@ size_t InNumber(Context& x, size_t i) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(x.Data);
   while (i < x.To) {
     const unsigned char c = p[i];
-    if (InNumber(c)) {
-      s.LastByte = static_cast<char>(c);
-    } else if ((c == '+' || c == '-') &&
-               (s.LastByte == 'e' || s.LastByte == 'E' || s.LastByte == 'p' || s.LastByte == 'P')) {
+    if (GoesOnNumber(c, s.LastByte)) {
       s.LastByte = static_cast<char>(c);
     } else if (c == '\'') {
       s.Mode = CMode::NumberQuote;
@@ -461,22 +462,15 @@ size_t InRawString(Context& x, size_t i) {
   return i;
 }
 
-// A comment ends at the first "*/" of its body: the slashes are sought, fewer than the stars
-// in most comments, whose every line may begin with one. A '*' that ends the range may have
-// its '/' in the next.
+// The body goes on from I: a '*' before it opened the comment, or was looked at already. A '*'
+// that ends the range may have its '/' in the next.
 size_t InBlockComment(Context& x, size_t i) {
-  const size_t body = i;  // a '*' before it opened the comment, or was looked at already
-  while (i < x.To) {
-    const void* slash = std::memchr(x.Data + i, '/', x.To - i);
-    if (slash == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(slash) - x.Data);
-    if (at > body && x.Data[at - 1] == '*') {
-      x.Scan.Mode = CMode::Code;
-      return at + 1;
-    }
-    i = at + 1;
+  size_t end;
+  if (FindCommentEnd(x.Data, i, x.To, end)) {
+    x.Scan.Mode = CMode::Code;
+    return end;
   }
-  if (x.To > body && x.Data[x.To - 1] == '*') x.Scan.Mode = CMode::BlockStar;
+  if (x.To > i && x.Data[x.To - 1] == '*') x.Scan.Mode = CMode::BlockStar;
   return x.To;
 }
 

@@ -469,20 +469,14 @@ size_t InBlockComment(XbaseReader& r, const char* p, size_t n, size_t i) {
     }
     return i;
   }
-  // The first "*/" of the body ends it: the slashes are sought, fewer than the stars in most
-  // comments. A '*' that ends the range may have its '/' in the next.
-  const size_t body = i;  // a '*' before it opened the comment, or was looked at already
-  while (i < n) {
-    const void* slash = std::memchr(p + i, '/', n - i);
-    if (slash == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(slash) - p);
-    if (at > body && p[at - 1] == '*') {
-      r.Mode = XMode::Code;
-      return at + 1;
-    }
-    i = at + 1;
+  // The body goes on from I (a '*' before it opened the comment, or was looked at already); a
+  // '*' that ends the range may have its '/' in the next.
+  size_t end;
+  if (FindCommentEnd(p, i, n, end)) {
+    r.Mode = XMode::Code;
+    return end;
   }
-  if (n > body && p[n - 1] == '*') r.Mode = XMode::BlockStar;
+  if (n > i && p[n - 1] == '*') r.Mode = XMode::BlockStar;
   return n;
 }
 
