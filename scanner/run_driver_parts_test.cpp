@@ -198,8 +198,10 @@ TEST_F(ReadInPartsTest, FileCutShortUnderOneOfItsParts) {
     ASSERT_EQ(shorter.Status, 0);
     Source(text);
     // One reader takes the parts in order: the driver's open is the first, part P's the
-    // (P + 2)th.
-    const Outcome parts = Run(2, [&](TestHost& host, RunState&) {
+    // (P + 2)th. Two threads in all, whatever two processors would start by themselves:
+    // with two readers the parts' opens come in either order.
+    const Outcome parts = Run(2, [&](TestHost& host, RunState& run) {
+      run.Feed.Workers = 2;
       host.ShortOpen = static_cast<uint32_t>(part + 2);
       host.ShortSize = cut;
     });
