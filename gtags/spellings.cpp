@@ -131,7 +131,8 @@ bool LearnSpellings(Host& host, std::string_view folder, Spellings& spellings,
     walk->AsListed = true;
     if (!StartTree(*walk, host, folder)) return true;
     NameText name;
-    while (NextInTree(*walk, host, name)) names.emplace_back(name.View());
+    EntryKind kind;
+    while (NextInTree(*walk, host, name, kind)) names.emplace_back(name.View());
   }
   if (host.ReaderGone(Host::StandardOutputHandle)) return false;
   std::atomic<size_t> next{0};

@@ -149,11 +149,10 @@ struct Host {
   // Windows with "?" for each character the code page cannot spell. Shown has room for Name's
   // length; the answer may be Name itself or a view into Shown.
   virtual std::string_view ShownName(std::string_view name, char* shown) = 0;
-  // Whether Name is an ordinary disk file, told without opening it (opening a FIFO or a device
-  // may act on the other side).
-  virtual bool IsRegularName(std::string_view name) = 0;
-  // Whether Name is a folder (a link to one is followed).
-  virtual bool IsFolderName(std::string_view name) = 0;
+  // What Name is, told without opening it (opening a FIFO or a device may act on the other
+  // side), a link followed: File for an ordinary disk file, Folder, or Other for anything
+  // else and for a name that nothing has.
+  virtual EntryKind KindOfName(std::string_view name) = 0;
 
   // The search of a folder for the names that match a pattern of "*" and "?", ASCII letter
   // case ignored: the folder is the pattern's part up to its last separator, or the current

@@ -528,16 +528,13 @@ struct PosixHostImpl final : Host {
     return true;
   }
 
-  bool IsRegularName(std::string_view name) override {
+  EntryKind KindOfName(std::string_view name) override {
     char path[PathRoom];
     struct stat st;
-    return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-  }
-
-  bool IsFolderName(std::string_view name) override {
-    char path[PathRoom];
-    struct stat st;
-    return ToPath(name, path) && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (!ToPath(name, path) || ::stat(path, &st) != 0) return EntryKind::Other;
+    return S_ISREG(st.st_mode) ? EntryKind::File
+           : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                 : EntryKind::Other;
   }
 
   bool IdentifyName(std::string_view name, FileIdentity& identity) override {

@@ -657,21 +657,18 @@ struct Win32HostImpl final : Host {
     return n <= 0 ? SIZE_MAX : static_cast<size_t>(n);
   }
 
-  bool IsFolderName(std::string_view name) override {
-    if (name.empty() || IsDeviceName(name)) return false;
+  // Told from the name's attributes, without opening it: a disk file is neither a folder nor a
+  // device, nor reached through the device namespace.
+  EntryKind KindOfName(std::string_view name) override {
+    if (name.empty() || IsDeviceName(name)) return EntryKind::Other;
     WIN32_FILE_ATTRIBUTE_DATA data;
     wchar_t path[WidePathRoom];
-    return ToWidePath(name, path) && GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
-           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  }
-
-  // A disk file: neither a folder nor a device, told from its attributes without opening it.
-  bool IsRegularName(std::string_view name) override {
-    if (name.empty() || IsDeviceName(name) || name.substr(0, 4) == "\\\\.\\") return false;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    wchar_t path[WidePathRoom];
-    return ToWidePath(name, path) && GetFileAttributesExW(path, GetFileExInfoStandard, &data) &&
-           (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    if (!ToWidePath(name, path) || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+      return EntryKind::Other;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+    if (name.substr(0, 4) == "\\\\.\\" || (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+      return EntryKind::Other;
+    return EntryKind::File;
   }
 
   // The processors the process may run on.

@@ -19,10 +19,12 @@ NameStep TakeName(RunState& run, NameText& name) {
   return step;
 }
 
-// Whether Name is plainly an ordinary disk file, told without opening it; the standard input
-// never is.
-bool IsPlainFile(RunState& run, const NameText& name) {
-  return !name.Empty() && run.Rt.Platform->IsRegularName(name);
+// Whether Name is plainly an ordinary disk file, told without opening it, or as it was taken;
+// the standard input never is.
+bool IsPlainFile(RunState& run, const NameText& name, const NameStep& step) {
+  if (name.Empty()) return false;
+  if (step.KindKnown) return step.Kind == EntryKind::File;
+  return run.Rt.Platform->KindOfName(name) == EntryKind::File;
 }
 
 JobOrder FileJob(const NameText& name, bool regular) {
@@ -107,7 +109,7 @@ bool Readable(RunState& run, const NameText& name) {
 
 // Names SourceName to the readers, taken in its turn.
 void NameFirst(RunState& run) {
-  const bool plain = IsPlainFile(run, run.SourceName);
+  const bool plain = IsPlainFile(run, run.SourceName, NameStep{});
   const JobOrder order = FileJob(run.SourceName, plain && Readable(run, run.SourceName));
   NameJobs(*run.Feed.Ahead, &order, 1);
   WakeReaders(*run.Feed.Ahead);
@@ -146,7 +148,7 @@ uint32_t FillWindow(RunState& run, uint32_t room, NameText& first) {
     }
     if (named == 0 && held == 0) first = name;
     --room;
-    const bool plain = IsPlainFile(run, name);
+    const bool plain = IsPlainFile(run, name, step);
     orders[held].Regular = plain && Readable(run, name);
     mayWait = !plain;
     if (++held == Batch) {

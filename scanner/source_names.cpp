@@ -25,23 +25,40 @@ NameStep Failed(FailureNumber failure, CheckSite place) {
   return step;
 }
 
-// Name, just taken from an argument or a list, as a source: itself, or, a folder where the
-// outputs take trees, the first source under it (none: the names go on after it). True when
-// Name is a source.
-bool SourceOrTree(SourceNames& names, Host& host, NameText& name, SourceNames::From from) {
-  if (!names.Trees || name.Empty() || !host.IsFolderName(name.View())) return true;
-  // A folder that cannot be read is a name like any other, which then fails to open.
-  if (!StartTree(names.Tree, host, name.View())) return true;
-  names.TreeFrom = from;
-  names.Now = SourceNames::From::Tree;
-  return NextInTree(names.Tree, host, name);
-}
-
 NameStep Found(bool openedList = false) {
   NameStep step;
   step.Found = true;
   step.OpenedList = openedList;
   return step;
+}
+
+// A name whose kind was told as it was taken.
+NameStep FoundOfKind(EntryKind kind, bool openedList = false) {
+  NameStep step = Found(openedList);
+  step.KindKnown = true;
+  step.Kind = kind;
+  return step;
+}
+
+// Name, just taken from an argument or a list, as a source: itself, or, a folder where the
+// outputs take trees, the first source under it (none: the names go on after it). True when
+// Name is a source; Step is then its step, with the kind where it was looked at.
+bool SourceOrTree(SourceNames& names, Host& host, NameText& name, SourceNames::From from,
+                  bool openedList, NameStep& step) {
+  step = Found(openedList);
+  if (!names.Trees || name.Empty()) return true;
+  const EntryKind kind = host.KindOfName(name.View());
+  // A folder that cannot be read is a name like any other, which then fails to open.
+  if (kind != EntryKind::Folder || !StartTree(names.Tree, host, name.View())) {
+    step = FoundOfKind(kind == EntryKind::File ? kind : EntryKind::Other, openedList);
+    return true;
+  }
+  names.TreeFrom = from;
+  names.Now = SourceNames::From::Tree;
+  EntryKind found;
+  if (!NextInTree(names.Tree, host, name, found)) return false;
+  step = FoundOfKind(found, openedList);
+  return true;
 }
 
 }  // namespace
@@ -73,8 +90,10 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           const bool atEnd = AtEnd(rt, names.ListFile);
           if (rt.PendingResult != 0) return Failed(TakeResult(rt), CheckSite::ListEndTest);
           if (atEnd) names.ListDone = true;
-          if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::List)) break;
-          return Found(openedList);
+          NameStep step;
+          if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::List, openedList, step))
+            break;
+          return step;
         }
         // The last list of the run stays open for the run's end, as the one list of a run has
         // always been closed there.
@@ -86,7 +105,8 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
         break;
       }
       case SourceNames::From::Tree:
-        if (NextInTree(names.Tree, *rt.Platform, name)) return Found(openedList);
+        if (EntryKind found; NextInTree(names.Tree, *rt.Platform, name, found))
+          return FoundOfKind(found, openedList);
         names.Now = names.TreeFrom;
         break;
       case SourceNames::From::Search:
@@ -140,8 +160,10 @@ NameStep NextSourceName(SourceNames& names, Runtime& rt, NameText& name) {
           names.Now = SourceNames::From::Wildcard;
           return Found();
         }
-        if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::Arguments)) break;
-        return Found();
+        NameStep step;
+        if (!SourceOrTree(names, *rt.Platform, name, SourceNames::From::Arguments, false, step))
+          break;
+        return step;
       }
     }
   }
@@ -172,7 +194,7 @@ bool MayTakeAhead(SourceNames& names, Host& host) {
       if (names.NextArgument == names.Arguments.size()) return true;
       const std::string_view next = names.Arguments[names.NextArgument];
       if (next.empty() || next[0] != '@') return true;
-      return next.size() > 1 && host.IsRegularName(next.substr(1));
+      return next.size() > 1 && host.KindOfName(next.substr(1)) == EntryKind::File;
     }
     case SourceNames::From::Search:
     case SourceNames::From::Wildcard:

@@ -47,6 +47,10 @@ struct NameStep {
   bool Found = false;
   bool Refused = false;
   bool OpenedList = false;  // the name came from a list that was opened for it
+  // What the name was found to be as it was taken, where that was looked at (a tree's file,
+  // a name told from a folder): the feed need not ask again.
+  bool KindKnown = false;
+  EntryKind Kind = EntryKind::Other;
   FailureNumber Failure = 0;
   CheckSite Place{};
 };

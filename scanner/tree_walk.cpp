@@ -127,7 +127,7 @@ bool StartTree(TreeWalk& walk, Host& host, std::string_view folder) {
   return !walk.Path.Full() && PushLevel(walk, host, walk.Path.Length);
 }
 
-bool NextInTree(TreeWalk& walk, Host& host, NameText& name) {
+bool NextInTree(TreeWalk& walk, Host& host, NameText& name, EntryKind& found) {
   const bool windows = walk.Separator == '\\';
   while (walk.Depth > 0) {
     TreeWalk::Level& level = walk.Levels[walk.Depth - 1];
@@ -151,11 +151,16 @@ bool NextInTree(TreeWalk& walk, Host& host, NameText& name) {
       // A folder that cannot be read is named as a source, which it cannot be opened as: the
       // run says so, as for any source it cannot open.
       walk.Path.Length = static_cast<NameText::LengthType>(parent);
+      found = EntryKind::Folder;
       return true;
     }
     // A link to a file is a source; a link to a folder is not followed.
-    if (kind == EntryKind::Link) kind = host.IsRegularName(name.View()) ? EntryKind::File : kind;
-    if (kind == EntryKind::File && LanguageOfName(entry, windows) != Language::Lines) return true;
+    if (kind == EntryKind::Link && host.KindOfName(name.View()) == EntryKind::File)
+      kind = EntryKind::File;
+    if (kind == EntryKind::File && LanguageOfName(entry, windows) != Language::Lines) {
+      found = EntryKind::File;
+      return true;
+    }
   }
   return false;
 }

@@ -43,7 +43,8 @@ struct TreeWalk {
 // for it cannot be had.
 bool StartTree(TreeWalk& walk, Host& host, std::string_view folder);
 // The next source under the folder into Name: a file of a reader's extension, or a folder that
-// cannot be read, which then fails to open as a source. False once every one has been given.
-bool NextInTree(TreeWalk& walk, Host& host, NameText& name);
+// cannot be read, which then fails to open as a source; Kind says which of the two (File or
+// Folder). False once every one has been given.
+bool NextInTree(TreeWalk& walk, Host& host, NameText& name, EntryKind& kind);
 // Whether the walk gives no further name.
 inline bool TreeEnded(const TreeWalk& walk) { return walk.Depth == 0; }

@@ -49,7 +49,13 @@ std::vector<std::string> Walked(const std::string& folder, bool asListed = false
   std::vector<std::string> names;
   if (!StartTree(*walk, SystemHost(), folder)) return {"(cannot start)"};
   NameText name;
-  while (NextInTree(*walk, SystemHost(), name)) names.emplace_back(name.View());
+  EntryKind kind;
+  while (NextInTree(*walk, SystemHost(), name, kind)) {
+    names.emplace_back(name.View());
+    // The feed takes the walk's word for what each name is: it asks the system no more.
+    EXPECT_EQ(kind, fs::is_directory(names.back()) ? EntryKind::Folder : EntryKind::File)
+        << names.back();
+  }
   EXPECT_TRUE(TreeEnded(*walk));
   return names;
 }

@@ -76,7 +76,6 @@ TestHost::~TestHost() {
 
 bool TestHost::CurrentFolder(NameText& folder) { return SystemHost().CurrentFolder(folder); }
 
-bool TestHost::IsFolderName(std::string_view name) { return SystemHost().IsFolderName(name); }
 
 bool TestHost::RealFolder(std::string_view folder, NameText& real) {
   return SystemHost().RealFolder(folder, real);
@@ -290,9 +289,9 @@ FailureNumber TestHost::FindNext(DirSearch& search) {
   return Record(*this, CallKind::Search, -1, 0, search.Found ? 1 : 0, failure);
 }
 
-bool TestHost::IsRegularName(std::string_view name) {
+EntryKind TestHost::KindOfName(std::string_view name) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
-  return SystemHost().IsRegularName(name);
+  return SystemHost().KindOfName(name);
 }
 
 bool TestHost::ReaderGone(int handle) {

@@ -142,8 +142,7 @@ struct TestHost final : Host {
   bool IdentifyHandle(int handle, FileIdentity& identity) override;
   bool FileSize(int handle, uint64_t& size) override;
   bool IdentifyName(std::string_view name, FileIdentity& identity) override;
-  bool IsRegularName(std::string_view name) override;
-  bool IsFolderName(std::string_view name) override;
+  EntryKind KindOfName(std::string_view name) override;
   bool ReadInThisProcess(int handle) override;
   bool ReaderGone(int handle) override;
   std::string_view ShownName(std::string_view name, char* shown) override;
