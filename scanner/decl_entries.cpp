@@ -73,13 +73,21 @@ void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count,
   run.FileLines = base + LineOf(records[0]);
   run.TotalLines = totalBefore + (run.FileLines - run.CountFrom);
   if (run.SourceSlot == NoSourceSlot && run.Outputs.ByName != nullptr) KeepSourceRecord(run);
-  bool far = run.Outputs.Heads || run.Outputs.ByName == nullptr;
-  for (uint32_t i = 0; i < count && !far; ++i) far = IsFar(records[i]);
+  // The records in a row, and the long names and scopes of those that have one kept beside
+  // them, when the last block has room for all: nothing can run out on the way.
+  uint32_t kept = 0, far = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (IsFar(records[i])) {
+      kept += KeptSlots(FarTextSize(records[i]));
+      ++far;
+    }
   uint32_t first = 0;
-  unsigned char* slots = far ? nullptr : AddSlotsInRow(run.List, count, first);
+  unsigned char* slots = run.Outputs.Heads || run.Outputs.ByName == nullptr
+                             ? nullptr
+                             : AddSlotsInRow(run.List, count, first, kept);
   if (slots == nullptr) {
-    // A long name to keep beside, or a block or memory that may run out on the way: one at a
-    // time, each with the counts as they stood at its line, for the stop that may come.
+    // A block or memory that may run out on the way: one at a time, each with the counts as
+    // they stood at its line, for the stop that may come.
     for (uint32_t i = 0; i < count; ++i) {
       Declaration decl = records[i];
       run.FileLines = base + LineOf(decl);
@@ -91,9 +99,16 @@ void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count,
   }
   std::memcpy(slots, records, size_t{count} * sizeof(Declaration));  // bytes only: no alignment
   for (uint32_t i = 0; i < count; ++i) {
-    Declaration& kept = reinterpret_cast<Declaration*>(slots)[i];
-    SetLine(kept, base + LineOf(kept));
-    SetSource(kept, run.SourceSlot);
+    Declaration& decl = reinterpret_cast<Declaration*>(slots)[i];
+    SetLine(decl, base + LineOf(decl));
+    SetSource(decl, run.SourceSlot);
+    if (far == 0 || !IsFar(decl)) continue;
+    --far;
+    // Taken from the room left above: the same place, in the same order, as one at a time.
+    const char* copy =
+        AddName(run.List, run.Heap, std::string_view(FarTextOf(decl), FarTextSize(decl)));
+    KeepFarText(decl, copy);
+    run.List.LongestText = std::max(run.List.LongestText, FarTextSize(decl));
   }
   AddEntries(run.List, first, count);
   run.FoundCount += count;

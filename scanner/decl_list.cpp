@@ -47,8 +47,7 @@ unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot) {
 }
 
 void* AddKept(DeclList& list, EntryHeap& heap, size_t size, size_t alignment) {
-  const size_t room = size + alignment - 1;
-  const uint32_t need = static_cast<uint32_t>((room + SlotSize - 1) / SlotSize);
+  const uint32_t need = KeptSlots(size, alignment);
   DeclBlock* block = BlockWithRoom(list, heap, need);
   if (block == nullptr) return nullptr;
   block->Capacity -= need;
@@ -61,10 +60,10 @@ const char* AddName(DeclList& list, EntryHeap& heap, std::string_view name) {
   if (at != nullptr) std::memcpy(at, name.data(), name.size());
   return at;
 }
-unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first) {
+unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first, uint32_t kept) {
   if (list.BlockCount == 0) return nullptr;
   DeclBlock& block = list.Blocks[list.BlockCount - 1];
-  if (block.Capacity - block.SlotCount < count) return nullptr;
+  if (block.Capacity - block.SlotCount < uint64_t{count} + kept) return nullptr;
   first = ((list.BlockCount - 1) << list.Shift) | block.SlotCount;
   unsigned char* slots = block.Slots + size_t{block.SlotCount} * SlotSize;
   block.SlotCount += count;

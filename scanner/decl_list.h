@@ -128,10 +128,14 @@ inline uint64_t CapacityFigure(uint64_t freeBytes) {
 // A free slot and its number, taking a block of the heap when the last is full; nullptr after
 // the heap's hook has been told that memory has run out.
 unsigned char* AddSlot(DeclList& list, EntryHeap& heap, uint32_t& slot);
+// The slots that Size bytes kept beside the entries give up (AddKept, at the given alignment).
+inline uint32_t KeptSlots(size_t size, size_t alignment = 1) {
+  return static_cast<uint32_t>((size + alignment - 1 + SlotSize - 1) / SlotSize);
+}
 // Count free slots in a row of the last block, and the number of the first, when the block has
-// them and taking them leaves the list on the same side of large; nullptr when not (AddSlot,
-// one at a time, then does what else must be done).
-unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first);
+// them and Kept slots more for what is kept beside them, which AddKept then finds in the same
+// block; nullptr when not (AddSlot, one at a time, then does what else must be done).
+unsigned char* AddSlotsInRow(DeclList& list, uint32_t count, uint32_t& first, uint32_t kept = 0);
 // Records that Count declarations in a row from slot First (filled) are in the list.
 void AddEntries(DeclList& list, uint32_t first, uint32_t count);
 // Room for Size bytes, at the given alignment, kept beside the entries for the rest of the run:

@@ -363,6 +363,35 @@ TEST_P(ReadAheadOutOfMemoryTest, StopsAtTheSameDeclaration) {
       WithArgs({"@L.LST"}).LimitAddressSpace(ReadAheadLimit()).WithTimeout(60s)));
 }
 
+// The same of a tags file, where the scope of a class's member is kept beside its entry: the
+// readers' tags go into the list many at a time, scopes and all, while the last block has room
+// for them, then one at a time, and the run stops at the same one.
+TEST_P(ReadAheadOutOfMemoryTest, TagsWithScopesStopAtTheSameDeclaration) {
+  if (ToolIsWindows()) GTEST_SKIP() << NoResourceLimitsUnderWine;
+  if (ToolIsSanitized()) GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  const int at = GetParam();
+  static const std::string many = [] {
+    std::string text = "unit Many;\ninterface\ntype\n  TMembersOfAClassWithALongName = class\n";
+    for (int i = 0; i < 1500000; ++i) text += "    F: Integer;\n";
+    return text + "  end;\nimplementation\nend.\n";
+  }();
+  const RunResult run = Compare(
+      [at](const Sandbox& box) {
+        MakeTree(box, at, [](const Sandbox& b) {
+          WriteFile(b, "MANY.pas", many);
+          return "MANY.pas";
+        });
+      },
+      WithArgs({"@L.LST"})
+          .WithEnvironment("TOLVARN_TAGS=tags")
+          .LimitAddressSpace(ReadAheadLimit())
+          .WithTimeout(60s));
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find("Out of memory, Unable to continue process (Too many functions)\r\n"),
+            std::string::npos)
+      << Shown(run.Out);
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstMiddleAndLastSource, ReadAheadOutOfMemoryTest,
                          ::testing::ValuesIn(Positions));
 
