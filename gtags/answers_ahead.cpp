@@ -37,6 +37,8 @@ void Work(void* context) {
     AheadSlot& slot = ahead.Slots[at];
     if (at < ahead.Passed) {  // Global went past it meanwhile
       slot.State = AheadSlotState::Gone;
+      // It may have asked for it again since, and waits for this thread to be done with it.
+      WakeAll(ahead.Made);
       continue;
     }
     slot.Text.swap(text);

@@ -58,4 +58,44 @@ TEST(AnswersAheadTest, TheQuestionsChooseTheWalksOrderOrTheBytes) {
   }
 }
 
+// Global asks again for a source it passed by while a thread was still answering it (a list
+// of files that names one twice): the question waits for the thread, then has its answer made
+// at once, since what the thread made went when the source was passed.
+TEST(AnswersAheadTest, ASourceAskedAgainAfterItWasPassedWhileBeingAnswered) {
+  Tree tree;
+  std::vector<std::string> walk;
+  for (const char* name : {"a.prg", "b.prg", "large.prg", "c.prg"}) {
+    walk.push_back(tree.Dir + "/" + name);
+    tree.Write(name, "FUNCTION F()\r\n   RETURN G()\r\n");
+  }
+  // Long enough to answer that the questions below come while a thread is at it.
+  std::string large;
+  while (large.size() < (size_t{16} << 20)) large += "FUNCTION Large()\r\n   RETURN G()\r\n";
+  tree.Write("large.prg", large);
+  Spellings names;
+  SettleSpellings(names);
+  std::unique_ptr<AnswersAhead> ahead = StartAnswering(SystemHost(), names, walk, 1);
+  ASSERT_NE(ahead, nullptr);
+  Answerer own;
+  StartAnswerer(own, SystemHost(), names);
+  std::string text;
+  TakeAnswer(ahead.get(), own, walk[0], text);
+  TakeAnswer(ahead.get(), own, walk[1], text);
+  // The thread takes the large source next.
+  const size_t at = ahead->Places.at(walk[2]);
+  for (bool working = false; !working;) {
+    {
+      Hold hold(ahead->Guard);
+      working = ahead->Slots[at].State == AheadSlotState::Working;
+      ASSERT_NE(ahead->Slots[at].State, AheadSlotState::Made) << "answered too soon to tell";
+    }
+    std::this_thread::yield();
+  }
+  TakeAnswer(ahead.get(), own, walk[3], text);  // passes the large one by
+  TakeAnswer(ahead.get(), own, walk[2], text);
+  EXPECT_NE(text.find("D Large 1 " + walk[2] + " FUNCTION Large()\n"), std::string::npos)
+      << text.substr(0, 200);
+  StopAnswering(ahead);
+}
+
 }  // namespace
