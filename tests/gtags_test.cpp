@@ -67,9 +67,15 @@ Shell RunShell(const std::string& command) {
   return shell;
 }
 
+// The whole file; nothing when it cannot be read to its end. A process's file under /proc
+// fails to read (ESRCH) once the process ends, which the stream's buffer throws for.
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
