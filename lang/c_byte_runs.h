@@ -1,7 +1,7 @@
 // Runs of bytes that the readers pass over: up to the first of a few bytes (a string's end, a
-// line's end, whatever may end a run of code), past blanks, or to a block comment's end. Sixteen bytes are looked at
-// together where the processor has SSE2 (every x86-64), one at a time elsewhere; the runs are
-// short, so each search is made in its caller's loop.
+// line's end, whatever may end a run of code), past blanks, or to a block comment's end.
+// Sixteen bytes are looked at together where the processor has SSE2 (every x86-64), one at a
+// time elsewhere; the runs are short, so each search is made in its caller's loop.
 #pragma once
 
 #include <bit>

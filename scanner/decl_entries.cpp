@@ -75,12 +75,9 @@ void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count,
   if (run.SourceSlot == NoSourceSlot && run.Outputs.ByName != nullptr) KeepSourceRecord(run);
   // The records in a row, and the long names and scopes of those that have one kept beside
   // them, when the last block has room for all: nothing can run out on the way.
-  uint32_t kept = 0, far = 0;
+  uint32_t kept = 0;
   for (uint32_t i = 0; i < count; ++i)
-    if (IsFar(records[i])) {
-      kept += KeptSlots(FarTextSize(records[i]));
-      ++far;
-    }
+    if (IsFar(records[i])) kept += KeptSlots(FarTextSize(records[i]));
   uint32_t first = 0;
   unsigned char* slots = run.Outputs.Heads || run.Outputs.ByName == nullptr
                              ? nullptr
@@ -102,8 +99,7 @@ void KeepDeclarations(RunState& run, const Declaration* records, uint32_t count,
     Declaration& decl = reinterpret_cast<Declaration*>(slots)[i];
     SetLine(decl, base + LineOf(decl));
     SetSource(decl, run.SourceSlot);
-    if (far == 0 || !IsFar(decl)) continue;
-    --far;
+    if (!IsFar(decl)) continue;
     // Taken from the room left above: the same place, in the same order, as one at a time.
     const char* copy =
         AddName(run.List, run.Heap, std::string_view(FarTextOf(decl), FarTextSize(decl)));

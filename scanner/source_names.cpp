@@ -50,7 +50,7 @@ bool SourceOrTree(SourceNames& names, Host& host, NameText& name, SourceNames::F
   const EntryKind kind = host.KindOfName(name.View());
   // A folder that cannot be read is a name like any other, which then fails to open.
   if (kind != EntryKind::Folder || !StartTree(names.Tree, host, name.View())) {
-    step = FoundOfKind(kind == EntryKind::File ? kind : EntryKind::Other, openedList);
+    step = FoundOfKind(kind, openedList);
     return true;
   }
   names.TreeFrom = from;

@@ -76,7 +76,6 @@ TestHost::~TestHost() {
 
 bool TestHost::CurrentFolder(NameText& folder) { return SystemHost().CurrentFolder(folder); }
 
-
 bool TestHost::RealFolder(std::string_view folder, NameText& real) {
   return SystemHost().RealFolder(folder, real);
 }
